@@ -1,0 +1,20 @@
+#pragma once
+// TEAM NOTE (temporary, removed before release): every developer must read /work/briefs/common.md
+// before writing code. It binds you: git rules, your own build dir, authorship, tests.
+// Where a picture view draws its picture: one rule for painting and for reporting.
+#include <cstdint>
+
+#include "platform/types.h"
+
+namespace kadrio {
+
+struct ViewSettings {
+  bool stretch = false;
+  bool proportional = true;
+  bool center = false;
+};
+
+TRect DisplayedRectFor(int32_t pictureWidth, int32_t pictureHeight, int32_t clientWidth,
+                       int32_t clientHeight, const ViewSettings& view);
+
+}  // namespace kadrio

@@ -1,0 +1,54 @@
+#pragma once
+// TEAM NOTE (temporary, removed before release): every developer must read /work/briefs/common.md
+// before writing code. It binds you: git rules, your own build dir, authorship, tests.
+// File-name extension -> picture reader. Readers decode from bytes in memory and
+// throw kadrio::Error with a clear message on any failure.
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace kadrio {
+
+using PictureReader = std::function<QImage(const QByteArray& bytes)>;
+
+struct PictureFormat {
+  std::string name;  // "JPEG", "Truevision Targa", ...
+  PictureReader read;
+};
+
+// Limits applied before any large allocation.
+inline constexpr int64_t kMaxPictureSide = 65535;
+inline constexpr int64_t kMaxPictureBytes = int64_t(1) << 31;
+inline constexpr int64_t kMaxPictureFileBytes = int64_t(1) << 30;
+// Throws Error when a picture of this size could not be held.
+void CheckPictureSize(int64_t width, int64_t height, int bytesPerPixel = 4);
+
+// The text after the last dot of the file name (not of the folders); "" when none.
+std::string ExtensionOf(const QString& path);
+
+class PictureRegistry {
+ public:
+  static PictureRegistry& Instance();
+
+  // Extension without the dot, any letter case. A later registration replaces an earlier one.
+  void Register(const std::string& extension, const std::string& formatName, PictureReader reader);
+  const PictureFormat* Find(const std::string& extension) const;
+
+  // Decodes the file at `path` by its extension. Throws Error
+  // ("Unknown picture file extension (.%s)", or the reader's message).
+  // The result is opaque: transparency is composed over white.
+  QImage LoadFromFile(const QString& path, std::string* formatName = nullptr) const;
+  QImage LoadFromBytes(const std::string& extension, const QByteArray& bytes,
+                       std::string* formatName = nullptr) const;
+
+ private:
+  std::map<std::string, PictureFormat> formats_;  // keyed by lower-case extension
+};
+
+// Registers every reader the program has. Called once at start-up.
+void RegisterStandardReaders();
+
+}  // namespace kadrio

@@ -1,0 +1,50 @@
+#pragma once
+// Helpers shared by the tests: dialog answers recorded instead of shown, test data paths.
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <string>
+
+#include "platform/widgets/Dialogs.h"
+
+namespace kadrio::test {
+
+inline QString DataPath(const QString& name) { return QStringLiteral(KADRIO_TEST_DATA "/") + name; }
+inline QString SharedPath(const QString& name) { return QStringLiteral(KADRIO_SHARED_DIR "/") + name; }
+
+// Installs hooks that record every box and answer file dialogs from queues.
+// Restores the real hooks when it goes out of scope.
+struct DialogRecorder {
+  QStringList errors;         // "caption|text"
+  QStringList plainMessages;
+  std::deque<QString> openAnswers;  // empty string = cancel
+  std::deque<QString> saveAnswers;
+  QString lastOpenFilter, lastSaveFilter, lastSaveSuffix;
+
+  DialogRecorder() {
+    auto& h = dialogs::hooks();
+    h.errorBox = [this](const QString& caption, const QString& text) { errors << caption + "|" + text; };
+    h.plainMessage = [this](const QString& text) { plainMessages << text; };
+    h.openPicture = [this](QWidget*, const QString& filter, const QString&) {
+      lastOpenFilter = filter;
+      if (openAnswers.empty()) return QString();
+      QString a = openAnswers.front();
+      openAnswers.pop_front();
+      return a;
+    };
+    h.savePicture = [this](QWidget*, const QString& filter, const QString& suffix) {
+      lastSaveFilter = filter;
+      lastSaveSuffix = suffix;
+      if (saveAnswers.empty()) return QString();
+      QString a = saveAnswers.front();
+      saveAnswers.pop_front();
+      return a;
+    };
+    h.printerSetup = [](QPrinter&, QWidget*) { return false; };
+  }
+  ~DialogRecorder() { dialogs::ResetHooks(); }
+  DialogRecorder(const DialogRecorder&) = delete;
+  DialogRecorder& operator=(const DialogRecorder&) = delete;
+};
+
+}  // namespace kadrio::test
