@@ -1,0 +1,354 @@
+#include "platform/JpegOutput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <system_error>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <stdio.h>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "platform/errors.h"
+#include "platform/numbers.h"
+
+namespace kadrio {
+namespace {
+
+// How far into the file the JFIF identifier is looked for.
+constexpr int kJfifSearchBytes = 50;
+// From the J of "JFIF" to the density-units byte.
+constexpr int kUnitsOffset = 7;
+
+// The int32 product as a 32-bit machine multiplication gives it (wraps on overflow).
+int32_t Int32Product(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(a) * b));
+}
+
+std::string SystemReason(int err) { return std::system_category().message(err); }
+
+[[noreturn]] void ThrowFileError(const char* what, const QString& path, int err) {
+  throw FileError(std::string(what) + " \"" + path.toStdString() + "\". " + SystemReason(err));
+}
+
+// Closes the descriptor when the scope is left without an explicit Close().
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Returns 0, or the errno of a failed close.
+  int Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// Returns the index of the first "JFIF\0" among the first `size` bytes, or -1.
+int FindJfif(const char* bytes, int size) {
+  static constexpr char kId[5] = {'J', 'F', 'I', 'F', '\0'};
+  for (int i = 0; i + 5 <= size; ++i)
+    if (std::memcmp(bytes + i, kId, 5) == 0) return i;
+  return -1;
+}
+
+std::array<char, 5> DensityBytes(int32_t x, int32_t y) {
+  const auto ux = static_cast<uint16_t>(static_cast<uint32_t>(x) & 0xFFFFu);
+  const auto uy = static_cast<uint16_t>(static_cast<uint32_t>(y) & 0xFFFFu);
+  return {char(1), static_cast<char>(ux >> 8), static_cast<char>(ux & 0xFF), static_cast<char>(uy >> 8),
+          static_cast<char>(uy & 0xFF)};
+}
+
+// Writes all of `data` to `fd`; returns 0 or the errno of the failure.
+int WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Replaces the file at `path` with `bytes`: they go to a new file beside it, which is
+// synced and then renamed over `path`. The old file stays as it was until the rename.
+// A symbolic link at `path` is followed, so its target is the file replaced.
+void WriteFileReplacing(const QString& path, const QByteArray& bytes) {
+  QByteArray target = QFile::encodeName(path);
+  struct stat linkInfo {};
+  if (::lstat(target.constData(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+    if (char* resolved = ::realpath(target.constData(), nullptr)) {
+      target = QByteArray(resolved);
+      std::free(resolved);
+    }
+  }
+
+  struct stat existing {};
+  const bool exists = ::stat(target.constData(), &existing) == 0;
+  if (exists) {
+    if (S_ISDIR(existing.st_mode)) ThrowFileError("Cannot create file", path, EISDIR);
+    // Replacing by rename would get round a read-only file; refuse as opening it would.
+    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+      ThrowFileError("Cannot create file", path, errno);
+  }
+
+  QByteArray temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = target + ".kadrio-" + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) ThrowFileError("Cannot create file", path, errno);
+
+  FileDescriptor file(fd);
+  int err = 0;
+  if (exists) {
+    // Keep the replaced file's permissions and, where allowed, its owner.
+    if (::fchmod(fd, existing.st_mode & 07777) != 0) err = errno;
+    if (!err && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
+      (void)!::fchown(fd, existing.st_uid, existing.st_gid);
+  }
+  if (!err) err = WriteAll(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+  if (!err && ::fsync(fd) != 0) err = errno;
+  const int closeErr = file.Close();
+  if (!err) err = closeErr;
+  if (!err && ::rename(temp.constData(), target.constData()) != 0) err = errno;
+  if (err) {
+    ::unlink(temp.constData());
+    ThrowFileError("Cannot write file", path, err);
+  }
+}
+
+// libjpeg reports fatal errors through error_exit, which must not return: jump back
+// to CompressRows with the library's message.
+struct JpegErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+extern "C" void JpegErrorExit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  std::longjmp(err->jump, 1);
+}
+
+extern "C" void JpegSilentMessage(j_common_ptr, int) {}
+
+// A destination that grows one malloc'd block; the caller owns `data` afterwards,
+// also after a failure.
+struct MemoryDestination {
+  jpeg_destination_mgr pub;
+  unsigned char* data;
+  size_t capacity;
+  size_t size;  // bytes written, set when the encoder finishes
+};
+
+extern "C" void MemoryInit(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+  dest->pub.next_output_byte = dest->data;
+  dest->pub.free_in_buffer = dest->capacity;
+}
+
+extern "C" boolean MemoryGrow(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+  const size_t old = dest->capacity;
+  auto* grown = static_cast<unsigned char*>(std::realloc(dest->data, old * 2));
+  if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+  dest->data = grown;
+  dest->capacity = old * 2;
+  // libjpeg asks for more room only when the buffer is full.
+  dest->pub.next_output_byte = grown + old;
+  dest->pub.free_in_buffer = dest->capacity - old;
+  return TRUE;
+}
+
+extern "C" void MemoryTerm(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+  dest->size = dest->capacity - dest->pub.free_in_buffer;
+}
+
+// The libjpeg part of EncodeJpeg, kept free of C++ objects with destructors so that a
+// longjmp out of the library skips nothing. Returns false with `message` filled on failure.
+bool CompressRows(const QImage& bgr, int quality, MemoryDestination& dest, char* message) {
+  jpeg_compress_struct cinfo;
+  JpegErrorManager jerr;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  cinfo.err = jpeg_std_error(&jerr.pub);
+  jerr.pub.error_exit = JpegErrorExit;
+  jerr.pub.emit_message = JpegSilentMessage;
+  jerr.message[0] = '\0';
+  if (setjmp(jerr.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    std::memcpy(message, jerr.message, JMSG_LENGTH_MAX);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  dest.pub.init_destination = MemoryInit;
+  dest.pub.empty_output_buffer = MemoryGrow;
+  dest.pub.term_destination = MemoryTerm;
+  cinfo.dest = &dest.pub;
+  cinfo.image_width = static_cast<JDIMENSION>(bgr.width());
+  cinfo.image_height = static_cast<JDIMENSION>(bgr.height());
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  // Rows go in a few at a time straight from the picture's scan lines.
+  constexpr int kBatch = 16;
+  JSAMPROW rows[kBatch];
+  while (cinfo.next_scanline < cinfo.image_height) {
+    int n = 0;
+    for (JDIMENSION y = cinfo.next_scanline; n < kBatch && y < cinfo.image_height; ++y, ++n)
+      rows[n] = const_cast<JSAMPROW>(bgr.constScanLine(static_cast<int>(y)));
+    jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+int32_t SheetDpi(int32_t pictureWidth, int32_t cols, int32_t framWidth) {
+  const int32_t s = Int32Product(cols, framWidth);
+  if (s <= 0) return 0;
+  const double inches = static_cast<double>(s) / static_cast<double>(MmPerInch);
+  const double q = static_cast<double>(pictureWidth) / inches;
+  if (q >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  if (q <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(Round(static_cast<long double>(q)));
+}
+
+void PatchJfifDensity(const QString& path, int32_t x, int32_t y) {
+  const QByteArray name = QFile::encodeName(path);
+  // Read-write on the existing file only: never created, never truncated.
+  const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) ThrowFileError("Cannot open file", path, errno);
+  FileDescriptor file(fd);
+
+  char head[kJfifSearchBytes];
+  int got = 0;
+  while (got < kJfifSearchBytes) {
+    const ssize_t n = ::read(fd, head + got, static_cast<size_t>(kJfifSearchBytes - got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError("Cannot read file", path, errno);
+    }
+    if (n == 0) break;
+    got += static_cast<int>(n);
+  }
+  const int at = FindJfif(head, got);
+  if (at < 0) {
+    if (const int err = file.Close()) ThrowFileError("Cannot close file", path, err);
+    return;
+  }
+
+  const std::array<char, 5> density = DensityBytes(x, y);
+  const off_t offset = static_cast<off_t>(at + kUnitsOffset);
+  if (::lseek(fd, offset, SEEK_SET) != offset) ThrowFileError("Cannot write file", path, errno);
+  if (const int err = WriteAll(fd, density.data(), density.size())) ThrowFileError("Cannot write file", path, err);
+  if (const int err = file.Close()) ThrowFileError("Cannot write file", path, err);
+}
+
+bool PatchJfifDensityBytes(QByteArray& bytes, int32_t x, int32_t y) {
+  const int at = FindJfif(bytes.constData(), static_cast<int>(std::min<qsizetype>(bytes.size(), kJfifSearchBytes)));
+  if (at < 0) return false;
+  const qsizetype offset = at + kUnitsOffset;
+  const std::array<char, 5> density = DensityBytes(x, y);
+  if (bytes.size() < offset + 5) bytes.resize(offset + 5, '\0');
+  std::memcpy(bytes.data() + offset, density.data(), density.size());
+  return true;
+}
+
+void EncodeJpeg(const QImage& picture, int quality, QByteArray& out) {
+  if (picture.isNull()) throw Error("There is no picture to save");
+  const QImage bgr =
+      picture.format() == QImage::Format_BGR888 ? picture : picture.convertToFormat(QImage::Format_BGR888);
+  if (bgr.isNull()) throw Error("The picture could not be converted for saving");
+
+  MemoryDestination dest{};
+  // A first guess at the file size; the buffer doubles when the encoder needs more.
+  dest.capacity = 65536 + static_cast<size_t>(bgr.width()) * static_cast<size_t>(bgr.height()) / 4;
+  dest.data = static_cast<unsigned char*>(std::malloc(dest.capacity));
+  if (!dest.data) throw Error("Not enough memory to encode the picture as JPEG");
+  char message[JMSG_LENGTH_MAX] = {};
+  const bool ok = CompressRows(bgr, quality, dest, message);
+  if (!ok) {
+    std::free(dest.data);
+    message[JMSG_LENGTH_MAX - 1] = '\0';
+    throw Error(std::string("JPEG error: ") + message);
+  }
+  try {
+    out = QByteArray(reinterpret_cast<const char*>(dest.data), static_cast<qsizetype>(dest.size));
+  } catch (...) {
+    std::free(dest.data);
+    throw;
+  }
+  std::free(dest.data);
+}
+
+int JpegQualityFromSetting(int32_t jpegQuality) {
+  const int low = static_cast<int>(static_cast<uint32_t>(jpegQuality) & 0xFFu);
+  if (low == 0) return 1;
+  return low > 100 ? 100 : low;
+}
+
+SaveJpegResult SaveJpeg(const QImage& picture, const QString& path, int32_t jpegQuality, int32_t cols,
+                        int32_t framWidth) {
+  QByteArray bytes;
+  EncodeJpeg(picture, JpegQualityFromSetting(jpegQuality), bytes);
+
+  SaveJpegResult result;
+  const int32_t sheetMm = Int32Product(cols, framWidth);
+  if (sheetMm <= 0) {
+    result.notice = QStringLiteral(
+                        "The JPEG file was saved without its print size: a sheet of %1 photos %2 mm wide is "
+                        "%3 mm across, which gives no density.")
+                        .arg(cols)
+                        .arg(framWidth)
+                        .arg(sheetMm);
+  } else {
+    const int32_t dpi = SheetDpi(picture.width(), cols, framWidth);
+    if (dpi < 1 || dpi > 65535) {
+      result.notice = QStringLiteral(
+                          "The JPEG file was saved without its print size: %1 dots per inch does not fit the "
+                          "file's density fields (1 to 65535).")
+                          .arg(dpi);
+    } else if (!PatchJfifDensityBytes(bytes, dpi, dpi)) {
+      result.notice = QStringLiteral("The JPEG file was saved without its print size: it has no JFIF header.");
+    } else {
+      result.densityWritten = true;
+    }
+  }
+  WriteFileReplacing(path, bytes);
+  return result;
+}
+
+}  // namespace kadrio
