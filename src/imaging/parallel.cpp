@@ -1,0 +1,66 @@
+#include "imaging/parallel.h"
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace kadrio::imaging {
+
+namespace {
+// Below this much work a second thread costs more than it saves (starting a thread is
+// tens of microseconds).
+constexpr int64_t kMinWorkPerThread = int64_t{1} << 20;
+constexpr int kMaxThreads = 16;
+}  // namespace
+
+Tuning& tuning() {
+  static Tuning t;
+  return t;
+}
+
+bool SimdAllowed() {
+#if defined(__x86_64__) || defined(_M_X64)
+  return tuning().simd;
+#else
+  return false;
+#endif
+}
+
+bool Avx2Allowed() {
+#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && tuning().simd;
+#else
+  return false;
+#endif
+}
+
+void ParallelFor(int32_t count, int64_t workPerItem, const std::function<void(int32_t, int32_t)>& body) {
+  if (count <= 0) return;
+  int threads = tuning().threads;
+  if (threads <= 0) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int64_t total = static_cast<int64_t>(count) * std::max<int64_t>(workPerItem, 1);
+    const int64_t bySize = std::max<int64_t>(1, total / kMinWorkPerThread);
+    threads = static_cast<int>(std::min<int64_t>({cores, bySize, kMaxThreads}));
+  }
+  threads = std::clamp(threads, 1, std::min(count, kMaxThreads));
+  if (threads == 1) {
+    body(0, count);
+    return;
+  }
+  std::vector<std::thread> pool;
+  pool.reserve(static_cast<size_t>(threads - 1));
+  auto bandStart = [&](int i) { return static_cast<int32_t>(static_cast<int64_t>(count) * i / threads); };
+  int next = 1;  // first band without a thread of its own
+  try {
+    for (; next < threads; ++next) pool.emplace_back(body, bandStart(next), bandStart(next + 1));
+  } catch (...) {
+    // No more threads to be had: the bands left over run here.
+  }
+  body(0, bandStart(1));
+  for (int i = next; i < threads; ++i) body(bandStart(i), bandStart(i + 1));
+  for (auto& t : pool) t.join();
+}
+
+}  // namespace kadrio::imaging
