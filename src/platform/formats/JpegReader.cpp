@@ -1,0 +1,147 @@
+// JPEG through libjpeg-turbo: errors come back by longjmp, so the functions that
+// call the library hold no objects with destructors.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+
+#include <jpeglib.h>
+
+#include "platform/formats/FormatSupport.h"
+
+namespace kadrio::formats {
+
+namespace {
+
+// A progressive file may hold any number of scans; a real photo has a dozen.
+constexpr int kMaxScans = 1000;
+
+struct JpegErrors {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+struct JpegSession {
+  jpeg_decompress_struct cinfo;
+  JpegErrors errors;
+  jpeg_progress_mgr progress;
+  bool created = false;
+};
+
+void OnError(j_common_ptr cinfo) {
+  auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+void OnMessage(j_common_ptr, int) {}  // warnings (e.g. premature end) leave a partial picture
+
+void OnProgress(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->is_decompressor && d->input_scan_number > kMaxScans) {
+    auto* session = reinterpret_cast<JpegSession*>(d);  // cinfo is the first member
+    std::snprintf(session->errors.message, sizeof session->errors.message, "too many scans (more than %d)",
+                  kMaxScans);
+    std::longjmp(session->errors.jump, 1);
+  }
+}
+
+bool ReadHeader(JpegSession& s, const uint8_t* data, size_t size) {
+  s.cinfo.err = jpeg_std_error(&s.errors.base);
+  s.errors.base.error_exit = OnError;
+  s.errors.base.emit_message = OnMessage;
+  s.errors.message[0] = '\0';
+  if (setjmp(s.errors.jump)) return false;
+  jpeg_create_decompress(&s.cinfo);
+  s.created = true;
+  s.cinfo.mem->max_memory_to_use = 1024L * 1024L * 1024L;
+  s.progress.progress_monitor = OnProgress;
+  s.cinfo.progress = &s.progress;
+  jpeg_mem_src(&s.cinfo, data, static_cast<unsigned long>(size));
+  jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xffff);
+  jpeg_read_header(&s.cinfo, TRUE);
+  return true;
+}
+
+// Decodes into the RGB32 buffer `bits`. CMYK files are converted row by row.
+bool Decode(JpegSession& s, uint8_t* bits, size_t stride) {
+  if (setjmp(s.errors.jump)) return false;
+  const bool cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
+  s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+  jpeg_start_decompress(&s.cinfo);
+  const JDIMENSION width = s.cinfo.output_width;
+  JSAMPARRAY row = cmyk ? (*s.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.cinfo), JPOOL_IMAGE,
+                                                        width * 4, 1)
+                        : nullptr;
+  // Adobe writes CMYK inverted (0 = full ink).
+  const bool inverted = s.cinfo.saw_Adobe_marker;
+  while (s.cinfo.output_scanline < s.cinfo.output_height) {
+    uint8_t* dst = bits + size_t(s.cinfo.output_scanline) * stride;
+    if (!cmyk) {
+      JSAMPROW target = dst;
+      jpeg_read_scanlines(&s.cinfo, &target, 1);
+      for (JDIMENSION x = 0; x < width; ++x) dst[x * 4 + 3] = 0xff;
+      continue;
+    }
+    jpeg_read_scanlines(&s.cinfo, row, 1);
+    const uint8_t* src = row[0];
+    for (JDIMENSION x = 0; x < width; ++x, src += 4) {
+      unsigned c = src[0], m = src[1], y = src[2], k = src[3];
+      if (!inverted) { c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k; }
+      dst[x * 4 + 0] = uint8_t((y * k + 127) / 255);
+      dst[x * 4 + 1] = uint8_t((m * k + 127) / 255);
+      dst[x * 4 + 2] = uint8_t((c * k + 127) / 255);
+      dst[x * 4 + 3] = 0xff;
+    }
+  }
+  jpeg_finish_decompress(&s.cinfo);
+  return true;
+}
+
+bool Destroy(JpegSession& s) {
+  if (setjmp(s.errors.jump)) return false;
+  if (s.created) jpeg_destroy_decompress(&s.cinfo);
+  s.created = false;
+  return true;
+}
+
+int OrientationOf(const JpegSession& s) {
+  for (jpeg_saved_marker_ptr m = s.cinfo.marker_list; m; m = m->next) {
+    if (m->marker != JPEG_APP0 + 1) continue;
+    if (const int o = ExifOrientation(m->data, m->data_length)) return o;
+  }
+  return 0;
+}
+
+}  // namespace
+
+QImage ReadJpeg(const QByteArray& bytes) {
+  auto session = std::make_unique<JpegSession>();
+  JpegSession& s = *session;
+  std::string failure;
+  QImage image;
+  int orientation = 0;
+  if (!ReadHeader(s, reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()))) {
+    failure = std::string("not a readable JPEG file (") + s.errors.message + ")";
+  } else {
+    try {
+      CheckPictureSize(s.cinfo.image_width, s.cinfo.image_height);
+      image = QImage(int(s.cinfo.image_width), int(s.cinfo.image_height), QImage::Format_RGB32);
+      if (image.isNull()) failure = "not enough memory for the picture";
+    } catch (const Error& e) {
+      failure = e.what();
+    }
+    if (failure.empty()) {
+      if (!Decode(s, image.bits(), size_t(image.bytesPerLine())))
+        failure = std::string("corrupt JPEG data (") + s.errors.message + ")";
+      else
+        orientation = OrientationOf(s);
+    }
+  }
+  Destroy(s);
+  if (!failure.empty()) Fail(failure);
+  return ApplyOrientation(image, orientation);
+}
+
+}  // namespace kadrio::formats
