@@ -1,0 +1,98 @@
+#include "platform/widgets/TrueSizePrint.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPrinter>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+
+#include "platform/errors.h"
+#include "platform/numbers.h"
+#include "platform/widgets/Dialogs.h"
+
+namespace kadrio {
+namespace {
+
+// The int32 product as a 32-bit machine multiplication gives it (wraps on overflow).
+int32_t Int32Product(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(a) * b));
+}
+
+// Dots across `mm` millimetres at `dpi`, rounded down.
+int32_t DotsFor(int32_t dpi, int32_t mm) {
+  return static_cast<int32_t>(Floor(static_cast<long double>(Int32Product(dpi, mm)) / MmPerInch));
+}
+
+// The far edge of a span of `size` centred in `extent`, rounded down.
+int32_t FarEdge(int32_t extent, int32_t size) {
+  return static_cast<int32_t>(Floor(static_cast<long double>(static_cast<int64_t>(extent) + size) / 2.0L));
+}
+
+}  // namespace
+
+TRect TrueSizePrintRect(int32_t dpiX, int32_t dpiY, int32_t horzRes, int32_t vertRes, int32_t widthMm,
+                        int32_t heightMm) {
+  const int32_t w = DotsFor(dpiX, widthMm);
+  const int32_t h = DotsFor(dpiY, heightMm);
+  const int32_t right = FarEdge(horzRes, w);
+  const int32_t bottom = FarEdge(vertRes, h);
+  return Rect(right - w, bottom - h, right, bottom);
+}
+
+void DrawDibStretched(QPainter& painter, const TRect& rect, const QImage& picture) {
+  const int64_t w = static_cast<int64_t>(rect.Right) - rect.Left;
+  const int64_t h = static_cast<int64_t>(rect.Bottom) - rect.Top;
+  if (picture.isNull() || w == 0 || h == 0) return;
+
+  painter.save();
+  // Each picture pixel becomes a block of device pixels: no smoothing, and on a PDF
+  // device the pixels are stored with lossless compression instead of JPEG.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.setRenderHint(QPainter::LosslessImageRendering, true);
+  // A negative width or height mirrors the picture about the rectangle's first edge.
+  QTransform mirror;
+  mirror.translate(static_cast<qreal>(rect.Left), static_cast<qreal>(rect.Top));
+  mirror.scale(w < 0 ? -1.0 : 1.0, h < 0 ? -1.0 : 1.0);
+  painter.setTransform(mirror, true);
+  const QRectF target(0.0, 0.0, static_cast<qreal>(w < 0 ? -w : w), static_cast<qreal>(h < 0 ? -h : h));
+  painter.drawImage(target, picture, QRectF(picture.rect()));
+  painter.restore();
+}
+
+TRect PaintAtTrueSize(QPainter& painter, const QImage& picture, int32_t widthMm, int32_t heightMm) {
+  const QPaintDevice* device = painter.device();
+  if (!device) throw Error("There is no device to print on");
+  const TRect rect = TrueSizePrintRect(device->logicalDpiX(), device->logicalDpiY(), device->width(),
+                                       device->height(), widthMm, heightMm);
+  DrawDibStretched(painter, rect, picture);
+  return rect;
+}
+
+void PrintAtTrueSize(const QImage& picture, int32_t widthMm, int32_t heightMm, QWidget* parent) {
+  // A size of 0 or less would print nothing, or a mirrored picture: refuse it before
+  // the user is asked anything.
+  if (widthMm <= 0 || heightMm <= 0) {
+    throw Error(QStringLiteral("Cannot print a photo of %1 × %2 mm: its width and height must be at least 1 mm")
+                    .arg(widthMm)
+                    .arg(heightMm)
+                    .toStdString());
+  }
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setFullPage(false);  // coordinates start at the printable area's top left
+  if (!dialogs::hooks().printerSetup(printer, parent)) return;
+  printer.setFullPage(false);
+
+  QPainter painter;
+  if (!painter.begin(&printer)) throw Error("The print job could not be started");
+  try {
+    PaintAtTrueSize(painter, picture, widthMm, heightMm);
+  } catch (...) {
+    painter.end();
+    throw;
+  }
+  if (!painter.end()) throw Error("The print job could not be finished");
+}
+
+}  // namespace kadrio
