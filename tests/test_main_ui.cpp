@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QLocale::setDefault(QLocale::c());
   kadrio::TApplication app(argc, argv);
-  app.setApplicationDisplayName(QStringLiteral("Kadrio"));
+  app.setApplicationName(QStringLiteral("Kadrio"));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

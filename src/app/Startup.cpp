@@ -7,10 +7,15 @@
 namespace kadrio {
 
 int RunProgram(int argc, char** argv) {
+  // Every picture reader registers its extensions before any window exists.
   RegisterStandardReaders();
   TApplication app(argc, argv);
+  TApplication::setApplicationName(QStringLiteral("Kadrio"));
+  app.setQuitOnLastWindowClosed(false);  // closing the main window ends the program, nothing else
   CreateForms();
-  return app.exec();
+  const int code = app.exec();
+  DestroyForms();
+  return code;
 }
 
 }  // namespace kadrio

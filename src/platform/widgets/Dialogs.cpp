@@ -16,7 +16,7 @@ Hooks DefaultHooks() {
     box.exec();
   };
   h.plainMessage = [](const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok);
     box.exec();
   };
   h.openPicture = [](QWidget* parent, const QString& filter, const QString& lastFile) {
@@ -46,7 +46,25 @@ Hooks& hooks() {
 
 void ResetHooks() { hooks() = DefaultHooks(); }
 
-void ShowError(const QString& text) { hooks().errorBox(QApplication::applicationDisplayName(), text); }
+QString ToQtFilter(const QString& filter) {
+  // Qt reads the patterns from the parentheses at the end of each description, separated by
+  // blanks; the description keeps its words and only its pattern list is respelt.
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList entries;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i];
+    const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+    const int open = description.lastIndexOf(QLatin1Char('('));
+    if (open >= 0 && description.endsWith(QLatin1Char(')')))
+      description = description.left(open).trimmed() + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    else
+      description += QStringLiteral(" (") + patterns + QLatin1Char(')');
+    entries << description;
+  }
+  return entries.join(QStringLiteral(";;"));
+}
+
+void ShowError(const QString& text) { hooks().errorBox(QApplication::applicationName(), text); }
 
 void ShowPlainMessage(const QString& text) { hooks().plainMessage(text); }
 

@@ -25,6 +25,10 @@ Hooks& hooks();
 // Puts the real dialogs back.
 void ResetHooks();
 
+// Turns the "description|patterns|description|patterns" form of a file filter into Qt's
+// "description (patterns);;..." form.
+QString ToQtFilter(const QString& filter);
+
 void ShowError(const QString& text);  // captioned with the application title
 void ShowPlainMessage(const QString& text);
 

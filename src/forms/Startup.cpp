@@ -1,0 +1,33 @@
+#include "forms/Startup.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "forms/Unit1.h"
+#include "forms/Unit2.h"
+#include "forms/Unit3.h"
+
+namespace kadrio {
+
+void CreateForms() {
+  new TForm1();
+  new TForm2();
+  new TForm3();
+  Form3->TakePanel(Form1->Panel1);
+  Form1->Panel1->show();
+  // Centred on the screen the first time it is shown.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    Form1->move(area.center() - QPoint(Form1->width() / 2, Form1->height() / 2));
+  }
+  Form1->show();
+}
+
+void DestroyForms() {
+  delete Form3;
+  delete Form2;
+  delete Form1;
+  Tiled = false;
+}
+
+}  // namespace kadrio

@@ -1,0 +1,480 @@
+#include "forms/Unit1.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPalette>
+#include <QThread>
+#include <QUrl>
+
+#include "forms/Unit2.h"
+#include "forms/Unit3.h"
+#include "imaging/bitmapstuff.h"
+#include "platform/IniFile.h"
+#include "platform/PictureRegistry.h"
+#include "platform/SettingsPath.h"
+#include "platform/errors.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/KeyCodes.h"
+
+namespace kadrio {
+
+TForm1* Form1 = nullptr;
+QString CurrentTemplate = QStringLiteral("UK");
+
+const char* const kOpenPictureFilter =
+    "All(*.png;*.jpg;*.jpeg;*.bmp;*.emf;*.wmf)|*.png;*.jpg;*.jpeg;*.bmp;*.emf;*.wmf|"
+    "Portable Network Graphics (*.png)|*.png|"
+    "JPEG Image Files (*.jpg)|*.jpg|"
+    "JPEG Image Files (*.jpeg)|*.jpeg|"
+    "Windows Bitmap (*.bmp)|*.bmp|"
+    "Enhanced Metafiles (*.emf)|*.emf|"
+    "Metafiles (*.wmf)|*.wmf";
+
+namespace {
+
+const QString kDataSection = QStringLiteral("Data");
+
+QLabel* MakeMarkerLabel(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  QFont font(QStringLiteral("Sans Serif"));
+  font.setPointSize(8);
+  label->setFont(font);
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, Qt::white);
+  label->setPalette(p);
+  label->setAutoFillBackground(false);
+  label->setAttribute(Qt::WA_TranslucentBackground);
+  label->hide();
+  return label;
+}
+
+void RefuseReservedName(const QString& name) {
+  if (name.isEmpty()) throw Error("Type a name for the template first");
+  if (name.compare(kDataSection, Qt::CaseInsensitive) == 0)
+    throw Error("\"" + name.toStdString() +
+                "\" holds the program's own settings and cannot be used as a template name");
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  Form1 = this;
+  setWindowTitle(QStringLiteral("Kadrio"));
+  setAutoFillBackground(true);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, Qt::white);
+  setPalette(p);
+  // 556 x 380 outside on the desktop the windows were laid out for; this is its client area.
+  resize(540, 341);
+  setFocusPolicy(Qt::StrongFocus);
+
+  BuildOverlays();
+  BuildTemplatePanel();
+  BuildMenu();
+  FormCreate();
+}
+
+TForm1::~TForm1() {
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::BuildOverlays() {
+  Image1 = new TImageRect(this);
+  Image1->Settings() = ViewSettings{false, true, false};
+  Image1->setGeometry(rect());
+  connect(Image1, &TImageRect::mouseDown, this, &TForm1::Image1MouseDown);
+  connect(Image1, &TImageRect::mouseUp, this, &TForm1::Image1MouseUp);
+
+  Shape1 = new TShape(this);
+  Shape1->SetPenColor(Qt::white);
+  Shape1->SetBrush(TShape::BrushStyle::DiagonalCross, Qt::white);
+  Shape1->setGeometry(0, 0, 1, 65);
+  Shape1->hide();
+
+  Shape2 = new TShape(this);
+  Shape2->SetPenColor(QApplication::palette().color(QPalette::Shadow));
+  Shape2->SetBrush(TShape::BrushStyle::Clear);
+  Shape2->setGeometry(0, 0, 65, 65);
+  Shape2->hide();
+  connect(Shape2, &TShape::mouseDown, this, &TForm1::Shape2MouseDown);
+
+  Label7 = MakeMarkerLabel(this);
+  Label8 = MakeMarkerLabel(this);
+
+  Image2 = new QLabel(this);
+  Image2->setPixmap(QPixmap(QStringLiteral(":/intro.png")));
+  Image2->setGeometry(50, 48, 450, 241);
+}
+
+void TForm1::BuildTemplatePanel() {
+  Panel1 = new QWidget(this);
+  Panel1->setFixedSize(223, 219);
+  Panel1->hide();
+  Settings = new QGroupBox(QStringLiteral("Picture Templates"), Panel1);
+  Settings->setGeometry(6, 5, 211, 207);
+
+  auto label = [this](const char* text, int x, int y) {
+    auto* l = new QLabel(QString::fromLatin1(text), Settings);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+  };
+  auto field = [this](const char* text, int x, int y) {
+    auto* e = new TValidateEdit(Settings);
+    e->setText(QString::fromLatin1(text));
+    e->setGeometry(x, y, 26, 21);
+    return e;
+  };
+
+  Country = new TCountryCombo(Settings);
+  Country->setGeometry(16, 24, 97, 21);
+  Country->setEditText(QStringLiteral("UK"));
+  Button4 = new QPushButton(QStringLiteral("Save"), Settings);
+  Button4->setGeometry(116, 23, 39, 22);
+  Button1 = new QPushButton(QStringLiteral("Delete"), Settings);
+  Button1->setGeometry(156, 23, 39, 22);
+  label("Height:", 15, 64);
+  H = field("45", 65, 60);
+  label("Width:", 105, 64);
+  W = field("35", 162, 60);
+  label("Min Size:", 15, 90);
+  Min = field("29", 65, 87);
+  label("Max Size:", 105, 90);
+  Max = field("34", 162, 87);
+  label("Print Cols:", 15, 119);
+  Cols = field("4", 65, 115);
+  label("Print Rows:", 105, 119);
+  Rows = field("2", 162, 115);
+  Additional = new QPlainTextEdit(Settings);
+  Additional->setGeometry(8, 143, 193, 41);
+  Additional->setFrameShape(QFrame::Box);
+  label("All measurements in mm", 11, 188);
+
+  // Tab order: Country, Save, W, H, Max, Min, Rows, Cols, Additional, Delete.
+  QWidget* order[] = {Country, Button4, W, H, Max, Min, Rows, Cols, Additional, Button1};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+  connect(Country, &TCountryCombo::userSelected, this, [this](int) { Guarded([this] { CountrySelect(); }); });
+  connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
+  connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
+
+  SizeVal = new TValidateEdit(this);
+  SizeVal->hide();
+  connect(SizeVal, &QLineEdit::textChanged, this, [this] { SizeValChange(); });
+}
+
+void TForm1::BuildMenu() {
+  PopupMenu1 = new QMenu(this);
+  Loadafile1 = PopupMenu1->addAction(QStringLiteral("Load an image file"));
+  Cut1 = PopupMenu1->addAction(QStringLiteral("Copy selected region"));
+  // Shown in the menu; the key itself is handled by FormKeyDown so one press runs it once.
+  Cut1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  Cut1->setShortcutContext(Qt::WidgetShortcut);
+  Cut1->setShortcutVisibleInContextMenu(true);
+  emplates1 = PopupMenu1->addAction(QStringLiteral("View Templates"));
+  About1 = PopupMenu1->addAction(QStringLiteral("About"));
+  connect(Loadafile1, &QAction::triggered, this, [this] { Guarded([this] { Loadafile1Click(); }); });
+  connect(Cut1, &QAction::triggered, this, [this] { Guarded([this] { Cut1Click(); }); });
+  connect(emplates1, &QAction::triggered, this, [this] { Guarded([this] { emplates1Click(); }); });
+  connect(About1, &QAction::triggered, this, [this] { Guarded([this] { About1Click(); }); });
+}
+
+void TForm1::FormCreate() {
+  LoadSettings();
+  // Painting goes through Qt's backing store, which already double-buffers.
+  setAcceptDrops(true);
+}
+
+FrameTemplate TForm1::CurrentFrameTemplate() const {
+  return FrameTemplate{W->Value(), H->Value(), Min->Value(), Max->Value()};
+}
+
+// ---------------------------------------------------------------- events
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  FormKeyDown(VirtualKeyOf(*event), event->modifiers());
+  QWidget::keyPressEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (FormCloseQuery()) {
+    event->accept();
+    QCoreApplication::quit();
+  } else {
+    event->ignore();
+  }
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  Image1->setGeometry(rect());
+  QWidget::resizeEvent(event);
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) { PopupMenu1->popup(event->globalPos()); }
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) paths << url.toLocalFile();
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  WMDropFiles(paths);
+}
+
+// ---------------------------------------------------------------- keys and menu
+
+void TForm1::FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift) {
+  if (!PhotoLoaded() || !shift.testFlag(Qt::ControlModifier)) return;
+  switch (key) {
+    case VK_LEFT: NudgeFrame(-3, 0); break;
+    case VK_RIGHT: NudgeFrame(3, 0); break;
+    case VK_UP: NudgeFrame(0, -3); break;
+    case VK_DOWN: NudgeFrame(0, 3); break;
+    case VK_ADD: StepHeadSize(true); break;
+    case VK_SUBTRACT: StepHeadSize(false); break;
+    case VK_R: Cut1->trigger(); break;
+    default: break;
+  }
+}
+
+void TForm1::emplates1Click() {
+  if (!Form3) return;
+  Form3->setVisible(!Form3->isVisible());
+}
+
+void TForm1::About1Click() { Image2->setVisible(!Image2->isVisible()); }
+
+void TForm1::Shape2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+  if (button == Qt::RightButton) PopupMenu1->popup(Shape2->mapToGlobal(QPoint(x, y)));
+}
+
+// ---------------------------------------------------------------- loading
+
+void TForm1::Loadafile1Click() {
+  const QString path = dialogs::hooks().openPicture(this, dialogs::ToQtFilter(QString::fromLatin1(kOpenPictureFilter)),
+                                                    opdFileName);
+  if (path.isEmpty()) return;
+  opdFileName = path;
+  Image2->hide();
+  const QImage photo = PictureRegistry::Instance().LoadFromFile(path);
+  Image1->SetPicture(photo);
+  ImageFileName = QFileInfo(path).fileName();
+}
+
+void TForm1::WMDropFiles(const QStringList& paths) {
+  if (paths.size() > 1) dialogs::ShowPlainMessage(QStringLiteral("You may drop only one file!"));
+  // The path is read through a buffer of 256 characters: at most 255 of them are kept.
+  const QString path = paths.value(0).left(255);
+  try {
+    const QImage photo = PictureRegistry::Instance().LoadFromFile(path);
+    Image1->SetPicture(photo);
+    ImageFileName = QFileInfo(path).fileName();
+    Image2->hide();
+  } catch (const std::exception& e) {
+    dialogs::ShowPlainMessage(QString::fromStdString(e.what()));
+  }
+}
+
+// ---------------------------------------------------------------- marking
+
+Box TForm1::BarBox() const { return Box{DownX, DownY, Shape1->width(), Shape1->height()}; }
+
+Box TForm1::FrameBox() const { return Box{Shape2->x(), Shape2->y(), Shape2->width(), Shape2->height()}; }
+
+void TForm1::PlaceFrame(const Box& frame) { Shape2->setGeometry(frame.left, frame.top, frame.width, frame.height); }
+
+void TForm1::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+  if (button == Qt::RightButton || !PhotoLoaded()) return;
+  if (Shape1->isVisible()) {
+    Shape1->hide();
+    Shape2->hide();
+    Label7->hide();
+    Label8->hide();
+    DownY = 0;
+    return;
+  }
+  DownY = y;
+  DownX = x;
+}
+
+void TForm1::Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, int, int y) {
+  if (button == Qt::RightButton || !PhotoLoaded() || DownY == 0) return;
+  UpY = y;
+  if (UpY - DownY < kMinimumMarkPixels) return;
+  const FrameTemplate t = CurrentFrameTemplate();
+  const Marking m = MarkHead(DownX, DownY, UpY, t);  // refuses a Min below 1 before anything moves
+
+  Shape1->setGeometry(m.bar.left, m.bar.top, m.bar.width, m.bar.height);
+  SizeVal->SetValue(m.headSizeMm);
+  PixelsPerMm = m.pixelsPerMm;
+  PlaceFrame(m.frame);
+  setWindowTitle(MarkingCaption(m.frame, PixelsPerMm, ImageFileName));
+  Label7->move(DownX - 5, UpY);
+  Label7->setText(QString::number(SizeVal->Value()));
+  Label7->adjustSize();
+  Label8->setText(QString::number(m.crownMarginMm));
+  Label8->adjustSize();
+  Label8->move(DownX - 4, DownY - 12);
+  Shape1->show();
+  Shape2->show();
+  Label7->show();
+  Label8->show();
+}
+
+void TForm1::SizeValChange() {
+  Label7->setText(QString::number(SizeVal->Value()));
+  Label7->adjustSize();
+}
+
+void TForm1::StepHeadSize(bool up) {
+  if (DownY == 0) return;
+  Marking current;
+  current.bar = BarBox();
+  current.frame = FrameBox();
+  current.headSizeMm = SizeVal->Value();
+  current.pixelsPerMm = PixelsPerMm;
+  const Marking m = StepHead(current, up, CurrentFrameTemplate());
+  if (m.headSizeMm != SizeVal->Value()) SizeVal->SetValue(m.headSizeMm);
+  PixelsPerMm = m.pixelsPerMm;
+  PlaceFrame(m.frame);
+  Label8->setText(QString::number(m.crownMarginMm));
+  Label8->adjustSize();
+}
+
+void TForm1::NudgeFrame(int dx, int dy) {
+  Shape2->move(Shape2->x() + dx, Shape2->y() + dy);
+  // Before the first marking there is no scale yet; the hidden label is left alone then.
+  if (dy != 0 && PixelsPerMm != 0) UpdateCrownMargin();
+}
+
+void TForm1::UpdateCrownMargin() {
+  Label8->setText(QString::number(CrownMarginMm(DownY, Shape2->y(), PixelsPerMm)));
+  Label8->adjustSize();
+}
+
+// ---------------------------------------------------------------- capture
+
+void TForm1::Cut1Click() {
+  if (!PhotoLoaded() || !Shape2->isVisible()) return;
+  const QRect source(Shape2->x(), Shape2->y(), Shape2->width(), Shape2->height());
+
+  Shape1->hide();
+  Label7->hide();
+  Label8->hide();
+  // Whatever happens below, the outline comes back solid and the markers are shown again.
+  struct Restore {
+    TForm1* f;
+    ~Restore() {
+      f->Shape2->SetPenClear(false);
+      f->Shape1->show();
+      f->Label7->show();
+      f->Label8->show();
+    }
+  } restore{this};
+  if (NoFrame) Shape2->SetPenClear(true);
+
+  repaint();
+  QCoreApplication::processEvents();
+  QThread::msleep(100);
+
+  // The painted client area inside the frame, 1:1; what lies outside the window stays white.
+  QImage surface(source.size(), QImage::Format_RGB32);
+  surface.fill(Qt::white);
+  render(&surface, QPoint(0, 0), QRegion(source), QWidget::DrawChildren | QWidget::DrawWindowBackground);
+  QImage captured = surface.convertToFormat(kWorkingFormat);
+
+  if (ImageSize >= 0) {
+    TRect target;
+    ComputeSize(&captured, 2, ImageSize, target);
+    ResizeToRect(captured, target, 5);
+  }
+  Shape2->SetPenClear(false);
+
+  Form2->TakeCapture(captured);
+}
+
+// ---------------------------------------------------------------- templates
+
+void TForm1::RebuildTemplateList() {
+  TIniFile ini(SettingsFilePath());
+  QStringList names = ini.ReadSections();
+  for (int i = 0; i < names.size(); ++i) {
+    if (names[i].compare(kDataSection, Qt::CaseInsensitive) == 0) {
+      names.removeAt(i);
+      break;
+    }
+  }
+  Country->RebuildList(names);
+}
+
+void TForm1::LoadSettings() {
+  RebuildTemplateList();
+  TIniFile ini(SettingsFilePath());
+  JpegQuality = ini.ReadInteger(kDataSection, QStringLiteral("JPEG_Quality"), 80);
+  NoFrame = ini.ReadBool(kDataSection, QStringLiteral("No_Frame"), false);
+  ImageSize = ini.ReadInteger(kDataSection, QStringLiteral("Image_Size"), -1);
+  CurrentTemplate = ini.ReadString(kDataSection, QStringLiteral("Save_Country"), QStringLiteral("UK"));
+  LoadTemplate(CurrentTemplate);
+  Country->SelectByName(CurrentTemplate);
+}
+
+void TForm1::LoadTemplate(const QString& name) {
+  TIniFile ini(SettingsFilePath());
+  W->SetValue(ini.ReadInteger(name, QStringLiteral("FramWidth"), 35));
+  H->SetValue(ini.ReadInteger(name, QStringLiteral("FramHeight"), 45));
+  Min->SetValue(ini.ReadInteger(name, QStringLiteral("Min"), 29));
+  Max->SetValue(ini.ReadInteger(name, QStringLiteral("Max"), 34));
+  Cols->SetValue(ini.ReadInteger(name, QStringLiteral("Cols"), 4));
+  Rows->SetValue(ini.ReadInteger(name, QStringLiteral("Rows"), 2));
+  Additional->setPlainText(UnescapeNote(ini.ReadString(name, QStringLiteral("Additional"), QString())));
+}
+
+void TForm1::CountrySelect() {
+  CurrentTemplate = Country->currentText();
+  LoadTemplate(Country->itemText(Country->currentIndex()));
+}
+
+void TForm1::Button4Click() {
+  const QString name = Country->currentText();
+  RefuseReservedName(name);
+  CurrentTemplate = name;
+  TIniFile ini(SettingsFilePath());
+  ini.WriteInteger(name, QStringLiteral("FramWidth"), W->Value());
+  ini.WriteInteger(name, QStringLiteral("FramHeight"), H->Value());
+  ini.WriteInteger(name, QStringLiteral("Min"), Min->Value());
+  ini.WriteInteger(name, QStringLiteral("Max"), Max->Value());
+  ini.WriteInteger(name, QStringLiteral("Cols"), Cols->Value());
+  ini.WriteInteger(name, QStringLiteral("Rows"), Rows->Value());
+  ini.WriteString(name, QStringLiteral("Additional"), EscapeNote(Additional->toPlainText()));
+  RebuildTemplateList();
+}
+
+void TForm1::Button1Click() {
+  const QString name = Country->currentText();
+  RefuseReservedName(name);
+  TIniFile ini(SettingsFilePath());
+  ini.EraseSection(name);
+  RebuildTemplateList();
+}
+
+bool TForm1::FormCloseQuery() {
+  try {
+    TIniFile ini(SettingsFilePath());
+    ini.WriteString(kDataSection, QStringLiteral("Save_Country"), CurrentTemplate);
+  } catch (const std::exception& e) {
+    // The window closes all the same; the user learns that the choice was not kept.
+    HandleException(e);
+  }
+  return true;
+}
+
+}  // namespace kadrio

@@ -1,0 +1,122 @@
+#pragma once
+// TForm1, the main window: the photo, its crown-to-chin marking, the capture of the
+// framed region, and the handlers of the template panel (shown in the Templates window).
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include "imaging/FrameGeometry.h"
+#include "platform/widgets/CountryCombo.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/Shape.h"
+#include "platform/widgets/ValidateEdit.h"
+
+namespace kadrio {
+
+// The name of the template recorded when the main window closes.
+extern QString CurrentTemplate;
+
+// The open dialog's filter, in the "description|patterns|..." form the program keeps it in.
+extern const char* const kOpenPictureFilter;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // --- Fields read by the other windows ---
+  int32_t JpegQuality = 80;
+  bool NoFrame = false;
+  int32_t ImageSize = -1;
+  QString ImageFileName;
+
+  // --- Marking state (all 0 at start) ---
+  int32_t DownX = 0;
+  int32_t DownY = 0;
+  int32_t UpY = 0;
+  long double PixelsPerMm = 0;
+
+  // --- Components, stacked in this order over the client area ---
+  TImageRect* Image1;
+  TShape* Shape1;   // crown-to-chin bar
+  TShape* Shape2;   // template frame
+  QLabel* Label7;   // head size
+  QLabel* Label8;   // crown margin
+  QLabel* Image2;   // intro picture
+
+  // --- Template panel (moved into the Templates window at start-up) ---
+  QWidget* Panel1;
+  QGroupBox* Settings;
+  TCountryCombo* Country;
+  QPushButton* Button4;  // Save
+  QPushButton* Button1;  // Delete
+  TValidateEdit* W;
+  TValidateEdit* H;
+  TValidateEdit* Min;
+  TValidateEdit* Max;
+  TValidateEdit* Cols;
+  TValidateEdit* Rows;
+  QPlainTextEdit* Additional;
+
+  TValidateEdit* SizeVal;  // current head height in mm; never visible
+
+  QMenu* PopupMenu1;
+  QAction* Loadafile1;
+  QAction* Cut1;
+  QAction* emplates1;
+  QAction* About1;
+  QString opdFileName;  // the open dialog's last choice, offered again next time
+
+  bool PhotoLoaded() const { return Image1->HasGraphic(); }
+  FrameTemplate CurrentFrameTemplate() const;
+
+  // --- Handlers ---
+  void FormCreate();
+  void FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift);
+  bool FormCloseQuery();
+  void Loadafile1Click();
+  void WMDropFiles(const QStringList& paths);
+  void Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void Shape2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void StepHeadSize(bool up);
+  void NudgeFrame(int dx, int dy);
+  void SizeValChange();
+  void Cut1Click();
+  void emplates1Click();
+  void About1Click();
+  // Template panel
+  void LoadSettings();
+  void LoadTemplate(const QString& name);
+  void CountrySelect();
+  void Button4Click();
+  void Button1Click();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildOverlays();
+  void BuildTemplatePanel();
+  void BuildMenu();
+  void RebuildTemplateList();
+  void UpdateCrownMargin();
+  Box BarBox() const;
+  Box FrameBox() const;
+  void PlaceFrame(const Box& frame);
+};
+
+extern TForm1* Form1;
+
+}  // namespace kadrio

@@ -1,0 +1,82 @@
+#pragma once
+// TForm2, the result window: the captured photo or its print sheet, the adjustments
+// with undo, and the ways out (clipboard, JPEG, printer).
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QWidget>
+
+#include "imaging/BitMapList.h"
+#include "platform/widgets/ImageView.h"
+
+namespace kadrio {
+
+// Set by "Tile images", cleared by each capture, read by "Print".
+extern bool Tiled;
+
+class TForm2 : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TForm2(QWidget* parent = nullptr);
+  ~TForm2() override;
+
+  TImageRect* Image1;
+  QStatusBar* StatusBar1;
+  QLabel* StatusText;  // the status bar's one simple text
+  QMenu* PopupMenu1;
+  QAction* Resize1;
+  QAction* iletheimage1;
+  QAction* LIghtenimage1;
+  QAction* Darkenimage1;
+  QAction* Contrast1;
+  QAction* Contrast2;
+  QAction* Sharpenimage1;
+  QAction* UNDO1;
+  QAction* N1;
+  QAction* Copy1;
+  QAction* Saveanimage1;
+  QAction* Print1;
+  TBitMapList* BL;
+
+  long double SheetWidthMm = 0;
+  long double SheetHeightMm = 0;
+  long double SheetWidthIn = 0;
+  long double SheetHeightIn = 0;
+
+  QImage& Picture() { return Image1->MutablePicture(); }
+
+  // The hand-over of a capture from the main window.
+  void TakeCapture(const QImage& captured);
+  void TakeTemplateSize();
+
+  void FormResize();
+  void FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift);
+  void FormCloseQuery();
+  void iletheimage1Click();
+  void Resize1Click();
+  void LIghtenimage1Click();
+  void Darkenimage1Click();
+  void Contrast1Click();
+  void Contrast2Click();
+  void Sharpenimage1Click();
+  void UNDO1Click();
+  void Copy1Click();
+  void Saveanimage1Click();
+  void Print1Click();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  template <class Change>
+  void Adjust(Change change);
+  bool centredOnce_ = false;
+};
+
+extern TForm2* Form2;
+
+}  // namespace kadrio

@@ -1,0 +1,49 @@
+#include "forms/Unit3.h"
+
+#include "forms/Unit1.h"
+
+namespace kadrio {
+
+TForm3* Form3 = nullptr;
+
+namespace {
+constexpr int kBorderWidth = 5;
+}
+
+TForm3::TForm3(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::CustomizeWindowHint) {
+  Form3 = this;
+  setWindowTitle(QStringLiteral("Templates"));
+  QPalette p = palette();
+  p.setColor(QPalette::Window, p.color(QPalette::Button));
+  setPalette(p);
+  setAutoFillBackground(true);
+  QFont f(QStringLiteral("MS Sans Serif"));
+  f.setPixelSize(11);
+  setFont(f);
+  // The close box only hides the window; it never ends the program.
+  setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+TForm3::~TForm3() {
+  if (Form3 == this) Form3 = nullptr;
+}
+
+void TForm3::TakePanel(QWidget* panel) {
+  panel->setParent(this);
+  panel->move(kBorderWidth, kBorderWidth);
+  panel->show();
+  setFixedSize(panel->width() + 2 * kBorderWidth, panel->height() + 2 * kBorderWidth);
+}
+
+void TForm3::showEvent(QShowEvent* event) {
+  if (!placedOnce_ && Form1) {
+    placedOnce_ = true;
+    const QRect main = Form1->frameGeometry();
+    move(main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+  }
+  QWidget::showEvent(event);
+}
+
+}  // namespace kadrio

@@ -1,0 +1,69 @@
+#include "imaging/FrameGeometry.h"
+
+#include "platform/errors.h"
+#include "platform/numbers.h"
+
+namespace kadrio {
+
+long double ScaleFor(int32_t barHeight, int32_t headSizeMm) {
+  // The quotient is taken in double precision, then held as extended.
+  return static_cast<long double>(static_cast<double>(barHeight) / static_cast<double>(headSizeMm));
+}
+
+Box LayFrame(const Box& bar, long double pixelsPerMm, int32_t framWidth, int32_t framHeight) {
+  const double scale = static_cast<double>(pixelsPerMm);
+  Box frame;
+  // Products of a template value and the scale are formed in double precision.
+  frame.height = static_cast<int32_t>(Round(static_cast<double>(framHeight) * scale));
+  frame.width = static_cast<int32_t>(Round(static_cast<double>(framWidth) * scale));
+  frame.top = bar.top + static_cast<int32_t>(Round(bar.height / 2.0L - frame.height / 2.0L));
+  frame.left = bar.left + static_cast<int32_t>(Round(bar.width / 2.0L - frame.width / 2.0L));
+  return frame;
+}
+
+int32_t CrownMarginMm(int32_t crownY, int32_t frameTop, long double pixelsPerMm) {
+  return static_cast<int32_t>(Round(static_cast<long double>(crownY - frameTop) / pixelsPerMm));
+}
+
+QString MarkingCaption(const Box& frame, long double pixelsPerMm, const QString& fileName,
+                       const QLocale& locale) {
+  const long double heightMm = frame.height / pixelsPerMm;
+  const long double widthMm = frame.width / pixelsPerMm;
+  auto one = [&](long double v) { return locale.toString(static_cast<double>(v), 'f', 1); };
+  return QStringLiteral("%1mm(%2in)  %3mm(%4in) %5")
+      .arg(one(heightMm), one(heightMm / MmPerInch), one(widthMm), one(widthMm / MmPerInch), fileName);
+}
+
+void CheckMinHeadSize(int32_t minMm) {
+  if (minMm < 1)
+    throw Error("The template's Min Size is " + std::to_string(minMm) +
+                " mm; it must be at least 1 mm to mark the head");
+}
+
+Marking MarkHead(int32_t downX, int32_t downY, int32_t upY, const FrameTemplate& t) {
+  CheckMinHeadSize(t.min);
+  Marking m;
+  m.bar = Box{downX, downY, 1, upY - downY};
+  m.headSizeMm = t.min;
+  m.pixelsPerMm = ScaleFor(m.bar.height, m.headSizeMm);
+  m.frame = LayFrame(m.bar, m.pixelsPerMm, t.framWidth, t.framHeight);
+  m.crownMarginMm = CrownMarginMm(downY, m.frame.top, m.pixelsPerMm);
+  return m;
+}
+
+Marking StepHead(const Marking& current, bool up, const FrameTemplate& t) {
+  Marking m = current;
+  if (up) {
+    if (m.headSizeMm < t.max) ++m.headSizeMm;
+  } else {
+    if (m.headSizeMm > t.min) --m.headSizeMm;
+  }
+  // A Min edited below 1 after the marking would let the size reach 0 and divide by it.
+  if (m.headSizeMm < 1) CheckMinHeadSize(m.headSizeMm);
+  m.pixelsPerMm = ScaleFor(m.bar.height, m.headSizeMm);
+  m.frame = LayFrame(m.bar, m.pixelsPerMm, t.framWidth, t.framHeight);
+  m.crownMarginMm = CrownMarginMm(m.bar.top, m.frame.top, m.pixelsPerMm);
+  return m;
+}
+
+}  // namespace kadrio

@@ -1,0 +1,42 @@
+#include "imaging/Tiling.h"
+
+#include <cstring>
+#include <string>
+
+#include "imaging/bitmapstuff.h"
+#include "platform/errors.h"
+
+namespace kadrio {
+
+void CheckSheetSize(int32_t pictureWidth, int32_t pictureHeight, int32_t cols, int32_t rows) {
+  if (cols < 0 || rows < 0)
+    throw Error("Print Cols and Print Rows must not be negative (they are " + std::to_string(cols) + " and " +
+                std::to_string(rows) + ")");
+  const int64_t w = int64_t(pictureWidth) * cols;
+  const int64_t h = int64_t(pictureHeight) * rows;
+  const int64_t rowBytes = (w * 24 + 31) / 32 * 4;
+  if (w > kMaxSheetSide || h > kMaxSheetSide || rowBytes * h > kMaxSheetBytes)
+    throw Error("The sheet would be " + std::to_string(w) + " x " + std::to_string(h) +
+                " pixels, more than the program can hold (at most 65535 pixels a side and 2 GB)");
+}
+
+QImage TileImage(const QImage& picture, int32_t cols, int32_t rows) {
+  CheckSheetSize(picture.width(), picture.height(), cols, rows);
+  const int w = picture.width();
+  const int h = picture.height();
+  QImage sheet(w * cols, h * rows, kWorkingFormat);
+  if (sheet.isNull()) return sheet;
+  if (sheet.width() == 0 || sheet.height() == 0) return QImage();
+  const QImage source = picture.format() == kWorkingFormat ? picture : picture.convertToFormat(kWorkingFormat);
+  const size_t cellBytes = size_t(w) * 3;
+  // Build one sheet row from a picture row, then copy it to the matching row of every cell below.
+  for (int y = 0; y < h; ++y) {
+    uchar* first = sheet.scanLine(y);
+    const uchar* src = source.constScanLine(y);
+    for (int c = 0; c < cols; ++c) std::memcpy(first + c * cellBytes, src, cellBytes);
+    for (int r = 1; r < rows; ++r) std::memcpy(sheet.scanLine(r * h + y), first, cellBytes * cols);
+  }
+  return sheet;
+}
+
+}  // namespace kadrio
