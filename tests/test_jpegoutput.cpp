@@ -344,6 +344,25 @@ TEST_F(JpegSave, EncodesOtherFormatsAsTheirBgrConversion) {
   EXPECT_THROW(EncodeJpeg(QImage(), 80, none), Error);
 }
 
+TEST_F(JpegSave, AnEncoderRefusalThrowsAndLeavesTheOldFile) {
+  // libjpeg takes at most 65500 pixels a side.
+  const QString path = PathOf(QStringLiteral("wide.jpg"));
+  const QByteArray old("the old photo");
+  WriteAll(path, old);
+  QImage wide(65501, 2, QImage::Format_BGR888);
+  wide.fill(Qt::darkGreen);
+  try {
+    SaveJpeg(wide, path, 80, 4, 35);
+    FAIL() << "a picture too wide for JPEG was saved";
+  } catch (const FileError&) {
+    FAIL() << "reported as a file error";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("65500"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(ReadAll(path) == old);
+  EXPECT_EQ(EntriesIn(dir.path()), QStringList{QStringLiteral("wide.jpg")});
+}
+
 TEST_F(JpegSave, OverwritesAnExistingFileWholly) {
   const QString path = PathOf(QStringLiteral("old.jpg"));
   WriteAll(path, QByteArray(2'000'000, 'x'));
