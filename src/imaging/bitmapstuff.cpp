@@ -108,11 +108,6 @@ void ApplyByteTable(QImage& graphic, const ByteTable& table) {
 // ---------------------------------------------------------------------------------------
 // Sharpen
 
-struct SharpenFactors {
-  int32_t k;  // for the sum of the five pixels
-  int32_t l;  // for the centre pixel
-};
-
 inline uint8_t SharpenByte(int32_t c, int32_t s, SharpenFactors f) {
   const int32_t a = (c * f.l + 32767) >> 16;
   const int32_t b = (f.k * s + 32767) >> 16;
@@ -292,14 +287,19 @@ void Contrast(QImage& graphic, int32_t percent) {
 
 // --- Sharpen ----------------------------------------------------------------------------
 
+SharpenFactors SharpenFactorsFor(float alpha) {
+  // The quotient is formed in extended precision and stored as a float before scaling.
+  const auto quotient = static_cast<float>((static_cast<long double>(alpha) - 1.0L) / 5.0L);
+  return SharpenFactors{static_cast<int32_t>(Round(static_cast<long double>(quotient) * 65536.0L)),
+                        static_cast<int32_t>(Round(static_cast<long double>(alpha) * 65536.0L))};
+}
+
 void Sharpen(QImage& graphic, float alpha) {
   // Both checks come before the picture is touched, its format included.
   if (graphic.width() <= 2 || graphic.height() <= 2) throw AssertionError("Bitmap must be at least 3x3");
   if (!(alpha > 1.0f) || alpha >= 6.0f) throw AssertionError("Alpha must be >1 and <6");
 
-  const auto quotient = static_cast<float>((static_cast<long double>(alpha) - 1.0L) / 5.0L);
-  const SharpenFactors f{static_cast<int32_t>(Round(static_cast<long double>(quotient) * 65536.0L)),
-                         static_cast<int32_t>(Round(static_cast<long double>(alpha) * 65536.0L))};
+  const SharpenFactors f = SharpenFactorsFor(alpha);
 
   MakeWorking24(graphic);
   const int32_t w = graphic.width(), h = graphic.height();

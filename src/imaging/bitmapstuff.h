@@ -42,4 +42,12 @@ void Contrast(QImage& graphic, int32_t percent);
 // "Alpha must be >1 and <6" before anything changes.
 void Sharpen(QImage& graphic, float alpha);
 
+// Sharpen's 16.16 fixed-point factors for a valid alpha: K for the sum of the five pixels,
+// Round((float)((alpha - 1) / 5) * 65536), and L for the centre, Round(alpha * 65536).
+struct SharpenFactors {
+  int32_t k = 0;
+  int32_t l = 0;
+};
+SharpenFactors SharpenFactorsFor(float alpha);
+
 }  // namespace kadrio

@@ -299,12 +299,13 @@ void VerticalBytesScalar(const uint8_t* const* rows, const int16_t* w, int32_t c
 
 #if KADRIO_X86_SIMD
 // `rows` holds an even number of row pointers, `pairs` one packed (w[2k], w[2k+1]) per pair.
-// Returns the number of bytes done (a multiple of 16).
-int32_t VerticalBytesSse2(const uint8_t* const* rows, const int32_t* pairs, int32_t npairs, int32_t bytes,
-                          uint8_t* dst) {
+// Does bytes from `from` on in steps of 16 while they fit below `bytes`; returns the first
+// byte not done.
+int32_t VerticalBytesSse2(const uint8_t* const* rows, const int32_t* pairs, int32_t npairs, int32_t from,
+                          int32_t bytes, uint8_t* dst) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i round = _mm_set1_epi32(kRound);
-  int32_t x = 0;
+  int32_t x = from;
   for (; x + 16 <= bytes; x += 16) {
     __m128i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
     for (int32_t k = 0; k < npairs; ++k) {
@@ -331,10 +332,11 @@ int32_t VerticalBytesSse2(const uint8_t* const* rows, const int32_t* pairs, int3
 // As VerticalBytesSse2, 32 bytes at a time. The unpacks and packs work within 128-bit lanes,
 // and the packs undo the unpacks' order, so the bytes come out in place.
 __attribute__((target("avx2"))) int32_t VerticalBytesAvx2(const uint8_t* const* rows, const int32_t* pairs,
-                                                         int32_t npairs, int32_t bytes, uint8_t* dst) {
+                                                         int32_t npairs, int32_t from, int32_t bytes,
+                                                         uint8_t* dst) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i round = _mm256_set1_epi32(kRound);
-  int32_t x = 0;
+  int32_t x = from;
   for (; x + 32 <= bytes; x += 32) {
     __m256i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
     for (int32_t k = 0; k < npairs; ++k) {
@@ -367,7 +369,6 @@ void VerticalPass(const uint8_t* src, ptrdiff_t srcStride, int32_t rowBytes, con
     std::vector<const uint8_t*> rows(static_cast<size_t>(a.stride) + 2);
     std::vector<int32_t> pairs(static_cast<size_t>(a.stride) / 2 + 1);
     std::vector<int32_t> acc;
-    std::vector<const uint8_t*> tail;
     for (int32_t y = begin; y < end; ++y) {
       const int32_t count = a.count[y];
       const int16_t* w = &a.weights[static_cast<size_t>(y) * a.stride];
@@ -385,14 +386,9 @@ void VerticalPass(const uint8_t* src, ptrdiff_t srcStride, int32_t rowBytes, con
           pairs[static_cast<size_t>(k)] =
               static_cast<int32_t>((static_cast<uint32_t>(w0) & 0xFFFFu) | (static_cast<uint32_t>(w1) << 16));
         }
-        if (avx2) done = VerticalBytesAvx2(rows.data(), pairs.data(), npairs, rowBytes, d);
-        done += VerticalBytesSse2(rows.data(), pairs.data(), npairs, rowBytes - done, d + done);
-        if (done < rowBytes) {
-          // The tail: shift the row pointers rather than copy them.
-          tail.assign(rows.begin(), rows.begin() + count);
-          for (auto& r : tail) r += done;
-          VerticalBytesScalar(tail.data(), w, count, 0, rowBytes - done, d + done, acc);
-        }
+        if (avx2) done = VerticalBytesAvx2(rows.data(), pairs.data(), npairs, done, rowBytes, d);
+        done = VerticalBytesSse2(rows.data(), pairs.data(), npairs, done, rowBytes, d);
+        VerticalBytesScalar(rows.data(), w, count, done, rowBytes, d, acc);
         continue;
       }
 #else

@@ -1,0 +1,193 @@
+// Lighten, Darken, Contrast and ClampByte: the byte tables, the row walk and its padding.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "ImagingTestSupport.h"
+#include "imaging/bitmapstuff.h"
+
+namespace kadrio {
+namespace {
+
+using ToneOp = std::function<void(QImage&)>;
+
+// A picture holding every byte value 0..255 once in its colour bytes: 86 pixels a row give
+// 258 colour bytes and two bytes of padding, which are set to 0xA5 to see that they stay.
+QImage AllBytesPicture() {
+  QImage img(86, 2, QImage::Format_BGR888);
+  EXPECT_EQ(img.bytesPerLine(), 260);
+  for (int y = 0; y < 2; ++y) {
+    uint8_t* row = img.scanLine(y);
+    for (int i = 0; i < 258; ++i) row[i] = static_cast<uint8_t>((i + 7 * y) % 256);
+    row[258] = row[259] = 0xA5;
+  }
+  return img;
+}
+
+// What the operation makes of each byte value, read back from the picture.
+std::map<int, int> ByteTable(const ToneOp& op) {
+  QImage img = AllBytesPicture();
+  const QImage before = img.copy();
+  op(img);
+  std::map<int, int> table;
+  for (int y = 0; y < 2; ++y)
+    for (int i = 0; i < 258; ++i) {
+      const int c = before.constScanLine(y)[i];
+      const int v = img.constScanLine(y)[i];
+      if (table.count(c)) {
+        EXPECT_EQ(table[c], v) << "byte " << c << " mapped two ways";
+      }
+      table[c] = v;
+    }
+  EXPECT_EQ(table.size(), 256u);
+  return table;
+}
+
+struct ToneCase {
+  const char* name;
+  ToneOp op;
+  std::vector<std::pair<int, int>> figures;  // byte -> new byte
+  int unchangedFrom, unchangedTo;            // bytes in this range stay as they are
+};
+
+TEST(Tone, ByteTablesForTheProgramStrengths) {
+  const std::vector<ToneCase> cases = {
+      {"Lighten 10", [](QImage& g) { Lighten(g, 10); },
+       {{0, 25}, {100, 115}, {200, 205}, {254, 254}, {255, 255}}, 245, 255},
+      {"Darken 10", [](QImage& g) { Darken(g, 10); },
+       {{0, 0}, {10, 10}, {11, 10}, {100, 91}, {200, 181}, {255, 230}}, 0, 10},
+      {"Contrast 10", [](QImage& g) { Contrast(g, 10); },
+       {{0, 0}, {50, 43}, {100, 98}, {127, 127}, {128, 128}, {150, 152}, {200, 207}, {255, 255}}, 117, 137},
+      {"Contrast -10", [](QImage& g) { Contrast(g, -10); },
+       {{0, 12}, {50, 57}, {100, 102}, {127, 127}, {128, 128}, {150, 148}, {200, 193}, {255, 243}}, 117, 137},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    const auto table = ByteTable(tc.op);
+    for (auto [c, v] : tc.figures) EXPECT_EQ(table.at(c), v) << "byte " << c;
+    for (int c = tc.unchangedFrom; c <= tc.unchangedTo; ++c) EXPECT_EQ(table.at(c), c) << "byte " << c;
+    // Just outside the unchanged range the bytes do change.
+    if (tc.unchangedFrom > 0) {
+      EXPECT_NE(table.at(tc.unchangedFrom - 1), tc.unchangedFrom - 1);
+    }
+    if (tc.unchangedTo < 255) {
+      EXPECT_NE(table.at(tc.unchangedTo + 1), tc.unchangedTo + 1);
+    }
+  }
+}
+
+// The whole table against the formulas written the other way round: b = percent * 255 div
+// 100 in integers, and Contrast as one expression instead of two branches.
+TEST(Tone, WholeTablesMatchTheIntegerFormulas) {
+  auto clamp = [](int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
+  for (int percent : {-100, -37, -10, -1, 1, 3, 10, 33, 50, 99}) {
+    SCOPED_TRACE(percent);
+    const int b = percent * 255 / 100;
+    const auto lighten = ByteTable([&](QImage& g) { Lighten(g, percent); });
+    const auto darken = ByteTable([&](QImage& g) { Darken(g, percent); });
+    const auto contrast = ByteTable([&](QImage& g) { Contrast(g, percent); });
+    for (int c = 0; c < 256; ++c) {
+      EXPECT_EQ(lighten.at(c), clamp(c + ((255 - c) * b) / 255)) << c;
+      EXPECT_EQ(darken.at(c), clamp(c - (c * b) / 255)) << c;
+      EXPECT_EQ(contrast.at(c), clamp(c + ((c - 127) * b) / 255)) << c;
+    }
+  }
+}
+
+TEST(Tone, FullStrength) {
+  const auto lighten = ByteTable([](QImage& g) { Lighten(g, 100); });
+  const auto darken = ByteTable([](QImage& g) { Darken(g, 100); });
+  const auto contrast = ByteTable([](QImage& g) { Contrast(g, 100); });
+  for (int c = 0; c < 256; ++c) {
+    EXPECT_EQ(lighten.at(c), 255);
+    EXPECT_EQ(darken.at(c), 0);
+    EXPECT_EQ(contrast.at(c), std::clamp(2 * c - 127, 0, 255)) << c;
+  }
+  // 128 moves only at full strength.
+  EXPECT_EQ(contrast.at(128), 129);
+  EXPECT_EQ(contrast.at(127), 127);
+}
+
+TEST(Tone, PercentZeroChangesNothingButTheFormat) {
+  for (const ToneOp& op : std::vector<ToneOp>{[](QImage& g) { Lighten(g, 0); }, [](QImage& g) { Darken(g, 0); },
+                                              [](QImage& g) { Contrast(g, 0); }}) {
+    const auto table = ByteTable(op);
+    for (int c = 0; c < 256; ++c) EXPECT_EQ(table.at(c), c);
+
+    QImage rgb32(3, 2, QImage::Format_RGB32);
+    rgb32.fill(qRgb(10, 100, 200));
+    op(rgb32);
+    ASSERT_EQ(rgb32.format(), QImage::Format_BGR888);
+    const uint8_t* p = rgb32.constScanLine(1) + 3;
+    EXPECT_EQ(p[0], 200);  // blue
+    EXPECT_EQ(p[1], 100);  // green
+    EXPECT_EQ(p[2], 10);   // red
+  }
+}
+
+TEST(Tone, PaddingBytesAreNotTouched) {
+  for (const ToneOp& op : std::vector<ToneOp>{[](QImage& g) { Lighten(g, 100); }, [](QImage& g) { Darken(g, 100); },
+                                              [](QImage& g) { Contrast(g, 100); }}) {
+    QImage img = AllBytesPicture();
+    op(img);
+    for (int y = 0; y < 2; ++y) {
+      EXPECT_EQ(img.constScanLine(y)[258], 0xA5);
+      EXPECT_EQ(img.constScanLine(y)[259], 0xA5);
+    }
+  }
+}
+
+TEST(Tone, EmptyPictureStaysEmpty) {
+  QImage empty;
+  Lighten(empty, 10);
+  Darken(empty, 10);
+  Contrast(empty, 10);
+  EXPECT_TRUE(empty.isNull());
+}
+
+// A picture that shares its pixels with a snapshot is written into new pixels: the snapshot
+// keeps its bytes, and the result (padding and resolution included) is the same as in place.
+TEST(Tone, SharedPictureLeavesTheOtherCopyAlone) {
+  QImage img = AllBytesPicture();
+  img.setDotsPerMeterX(11811);
+  img.setDotsPerMeterY(5906);
+  QImage inPlace = img.copy();
+  Darken(inPlace, 10);
+
+  const QImage snapshot = img;  // shares the pixels
+  const QImage reference = img.copy();
+  Darken(img, 10);
+  EXPECT_EQ(std::memcmp(snapshot.constBits(), reference.constBits(), static_cast<size_t>(reference.sizeInBytes())), 0);
+  ASSERT_EQ(img.sizeInBytes(), inPlace.sizeInBytes());
+  EXPECT_EQ(std::memcmp(img.constBits(), inPlace.constBits(), static_cast<size_t>(img.sizeInBytes())), 0);
+  EXPECT_EQ(img.dotsPerMeterX(), 11811);
+  EXPECT_EQ(img.dotsPerMeterY(), 5906);
+}
+
+TEST(Tone, ThreadedRowsEqualOneThread) {
+  const QImage source = test::NoisePicture(1203, 997, 7);
+  for (int percent : {10, -10}) {
+    QImage one = source.copy(), many = source.copy(), shared = source;
+    {
+      test::TuningScope t(1, true);
+      Contrast(one, percent);
+    }
+    {
+      test::TuningScope t(3, true);
+      Contrast(many, percent);
+      Contrast(shared, percent);
+    }
+    EXPECT_EQ(std::memcmp(one.constBits(), many.constBits(), static_cast<size_t>(one.sizeInBytes())), 0);
+    EXPECT_EQ(std::memcmp(one.constBits(), shared.constBits(), static_cast<size_t>(one.sizeInBytes())), 0);
+  }
+}
+
+TEST(Tone, ClampByte) {
+  const std::vector<std::pair<int32_t, int>> cases = {{-1, 0},    {0, 0},     {255, 255}, {256, 255},
+                                                      {267, 255}, {100, 100}, {INT32_MIN, 0}, {INT32_MAX, 255}};
+  for (auto [v, expected] : cases) EXPECT_EQ(ClampByte(v), expected) << v;
+}
+
+}  // namespace
+}  // namespace kadrio
