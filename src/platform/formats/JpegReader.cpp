@@ -125,6 +125,8 @@ QImage ReadJpeg(const QByteArray& bytes) {
   if (!ReadHeader(s, reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()))) {
     failure = std::string("not a readable JPEG file (") + s.errors.message + ")";
   } else {
+    // Saved markers live in the image pool, which finishing the decode frees.
+    orientation = OrientationOf(s);
     try {
       CheckPictureSize(s.cinfo.image_width, s.cinfo.image_height);
       image = QImage(int(s.cinfo.image_width), int(s.cinfo.image_height), QImage::Format_RGB32);
@@ -135,8 +137,6 @@ QImage ReadJpeg(const QByteArray& bytes) {
     if (failure.empty()) {
       if (!Decode(s, image.bits(), size_t(image.bytesPerLine())))
         failure = std::string("corrupt JPEG data (") + s.errors.message + ")";
-      else
-        orientation = OrientationOf(s);
     }
   }
   Destroy(s);

@@ -57,6 +57,9 @@ QImage ReadWithMagick(const QByteArray& bytes, const char* magick, const std::st
   } release{image, &exception};
   if (!image) Fail("corrupt " + formatName + " data (" + MagickMessage(exception) + ")");
   CheckPictureSize(int64_t(image->columns), int64_t(image->rows));  // only the first frame is used
+  // Photo CD pixels arrive as PhotoYCC, for example.
+  if (image->colorspace != RGBColorspace && !TransformColorspace(image, RGBColorspace))
+    Fail("corrupt " + formatName + " data (" + MagickMessage(image->exception) + ")");
   QImage out(int(image->columns), int(image->rows), QImage::Format_ARGB32);
   if (out.isNull()) Fail("not enough memory for the picture");
   // ARGB32 in memory on a little-endian machine is B, G, R, A; rows have no padding.
