@@ -165,6 +165,28 @@ TEST(Tone, SharedPictureLeavesTheOtherCopyAlone) {
   EXPECT_EQ(img.dotsPerMeterY(), 5906);
 }
 
+// Large results live in memory of their own (huge pages); they must behave like any picture:
+// written in place when not shared, copied on write when shared, freed with the last copy.
+TEST(Tone, LargeResultsBehaveLikeAnyPicture) {
+  QImage img = test::FlatPicture(1500, 1000, 100, 100, 100);  // 4.5 MB
+  QImage snapshot = img;
+  Lighten(img, 10);  // shared: the result is a new picture
+  ASSERT_EQ(img.size(), QSize(1500, 1000));
+  EXPECT_EQ(img.constScanLine(999)[4499], 115);
+  EXPECT_EQ(snapshot.constScanLine(999)[4499], 100);
+  const uint8_t* bits = img.constBits();
+  Darken(img, 10);  // not shared: in place
+  EXPECT_EQ(img.constBits(), bits);
+  EXPECT_EQ(img.constScanLine(0)[0], 115 - 115 * 25 / 255);
+  QImage copy = img;
+  copy.bits()[0] = 1;  // copy on write
+  EXPECT_EQ(img.constScanLine(0)[0], 104);
+  EXPECT_EQ(copy.constScanLine(0)[0], 1);
+  snapshot = QImage();
+  img = QImage();
+  EXPECT_EQ(copy.constScanLine(0)[1], 104);
+}
+
 TEST(Tone, ThreadedRowsEqualOneThread) {
   const QImage source = test::NoisePicture(1203, 997, 7);
   for (int percent : {10, -10}) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imaging/parallel.h"
+#include "imaging/picturememory.h"
 #include "imaging/resample.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
@@ -26,11 +27,7 @@ namespace {
 std::string SizeText(int32_t w, int32_t h) { return std::to_string(w) + " x " + std::to_string(h); }
 
 // A new 24-bit picture of w x h whose bytes are not yet set; throws when memory runs out.
-QImage AllocateWorking(int32_t w, int32_t h) {
-  QImage img(w, h, kWorkingFormat);
-  if (img.isNull()) throw Error("Not enough memory for a bitmap of " + SizeText(w, h) + " pixels");
-  return img;
-}
+QImage AllocateWorking(int32_t w, int32_t h) { return imaging::NewWorkingImage(w, h); }
 
 // What a picture carries besides its pixels, so that a routine that builds its result in a
 // new picture leaves the same picture behind as one that worked in place.

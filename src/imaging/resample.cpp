@@ -31,6 +31,7 @@
 
 #include "imaging/bitmapstuff.h"
 #include "imaging/parallel.h"
+#include "imaging/picturememory.h"
 #include "platform/errors.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -520,7 +521,7 @@ void Stretch(int32_t newWidth, int32_t newHeight, int filter, double radius, QIm
   }
   const auto h = imaging::ComputeAxisWeights(sw, newWidth, filter, radius);
   const ptrdiff_t midStride = (3 * static_cast<ptrdiff_t>(newWidth) + 31) / 32 * 32;
-  std::unique_ptr<uint8_t[]> mid(new uint8_t[static_cast<size_t>(midStride) * static_cast<size_t>(sh)]);
+  const imaging::PixelBuffer mid = imaging::AllocatePixels(static_cast<size_t>(midStride) * static_cast<size_t>(sh));
   HorizontalPass(src, srcStride, srcBytes, sh, h, mid.get(), midStride);
   VerticalPass(mid.get(), midStride, 3 * newWidth, v, dst, dstStride);
 }
