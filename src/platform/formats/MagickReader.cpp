@@ -3,6 +3,12 @@
 // so no file can reach a coder that runs an external interpreter.
 #include <magick/api.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "platform/formats/FormatSupport.h"
@@ -13,9 +19,80 @@ namespace {
 
 void QuietHandler(const ExceptionType, const char*, const char*) {}
 
+// GraphicsMagick's font map names the old Ghostscript font files, which Debian
+// now ships under new names in urw-base35. Metafiles with text need them, so
+// when the old files are missing a map to the new ones is written to a private
+// folder that GraphicsMagick searches first.
+void MapStandardFonts() {
+  static const char* kUrw = "/usr/share/fonts/type1/urw-base35";
+  if (QFileInfo::exists("/usr/share/fonts/type1/gsfonts/n021003l.pfb") || !QFileInfo(kUrw).isDir() ||
+      std::getenv("MAGICK_CONFIGURE_PATH"))
+    return;
+  struct Font {
+    const char *name, *family, *file;
+    int weight;
+    const char *style, *stretch;
+  };
+  static const Font kFonts[] = {
+      {"AvantGarde-Book", "AvantGarde", "URWGothic-Book", 400, "normal", "normal"},
+      {"AvantGarde-BookOblique", "AvantGarde", "URWGothic-BookOblique", 400, "oblique", "normal"},
+      {"AvantGarde-Demi", "AvantGarde", "URWGothic-Demi", 600, "normal", "normal"},
+      {"AvantGarde-DemiOblique", "AvantGarde", "URWGothic-DemiOblique", 600, "oblique", "normal"},
+      {"Bookman-Demi", "Bookman", "URWBookman-Demi", 600, "normal", "normal"},
+      {"Bookman-DemiItalic", "Bookman", "URWBookman-DemiItalic", 600, "italic", "normal"},
+      {"Bookman-Light", "Bookman", "URWBookman-Light", 300, "normal", "normal"},
+      {"Bookman-LightItalic", "Bookman", "URWBookman-LightItalic", 300, "italic", "normal"},
+      {"Courier", "Courier", "NimbusMonoPS-Regular", 400, "normal", "normal"},
+      {"Courier-Bold", "Courier", "NimbusMonoPS-Bold", 700, "normal", "normal"},
+      {"Courier-Oblique", "Courier", "NimbusMonoPS-Italic", 400, "oblique", "normal"},
+      {"Courier-BoldOblique", "Courier", "NimbusMonoPS-BoldItalic", 700, "oblique", "normal"},
+      {"Helvetica", "Helvetica", "NimbusSans-Regular", 400, "normal", "normal"},
+      {"Helvetica-Bold", "Helvetica", "NimbusSans-Bold", 700, "normal", "normal"},
+      {"Helvetica-Oblique", "Helvetica", "NimbusSans-Italic", 400, "italic", "normal"},
+      {"Helvetica-BoldOblique", "Helvetica", "NimbusSans-BoldItalic", 700, "italic", "normal"},
+      {"Helvetica-Narrow", "Helvetica Narrow", "NimbusSansNarrow-Regular", 400, "normal", "condensed"},
+      {"Helvetica-Narrow-Oblique", "Helvetica Narrow", "NimbusSansNarrow-Oblique", 400, "oblique", "condensed"},
+      {"Helvetica-Narrow-Bold", "Helvetica Narrow", "NimbusSansNarrow-Bold", 700, "normal", "condensed"},
+      {"Helvetica-Narrow-BoldOblique", "Helvetica Narrow", "NimbusSansNarrow-BoldOblique", 700, "oblique",
+       "condensed"},
+      {"NewCenturySchlbk-Roman", "NewCenturySchlbk", "C059-Roman", 400, "normal", "normal"},
+      {"NewCenturySchlbk-Italic", "NewCenturySchlbk", "C059-Italic", 400, "italic", "normal"},
+      {"NewCenturySchlbk-Bold", "NewCenturySchlbk", "C059-Bold", 700, "normal", "normal"},
+      {"NewCenturySchlbk-BoldItalic", "NewCenturySchlbk", "C059-BdIta", 700, "italic", "normal"},
+      {"Palatino-Roman", "Palatino", "P052-Roman", 400, "normal", "normal"},
+      {"Palatino-Italic", "Palatino", "P052-Italic", 400, "italic", "normal"},
+      {"Palatino-Bold", "Palatino", "P052-Bold", 700, "normal", "normal"},
+      {"Palatino-BoldItalic", "Palatino", "P052-BoldItalic", 700, "italic", "normal"},
+      {"Times-Roman", "Times", "NimbusRoman-Regular", 400, "normal", "normal"},
+      {"Times-Bold", "Times", "NimbusRoman-Bold", 700, "normal", "normal"},
+      {"Times-Italic", "Times", "NimbusRoman-Italic", 400, "italic", "normal"},
+      {"Times-BoldItalic", "Times", "NimbusRoman-BoldItalic", 700, "italic", "normal"},
+      {"Symbol", "Symbol", "StandardSymbolsPS", 400, "normal", "normal"},
+  };
+  static std::unique_ptr<QTemporaryDir> folder = std::make_unique<QTemporaryDir>();
+  if (!folder->isValid()) return;
+  QByteArray xml = "<?xml version=\"1.0\"?>\n<typemap>\n";
+  for (const Font& f : kFonts) {
+    const QString base = QString::fromLatin1(kUrw) + "/" + f.file;
+    if (!QFileInfo::exists(base + ".t1")) continue;
+    xml += QString::fromLatin1("  <type name=\"%1\" fullname=\"%1\" family=\"%2\" foundry=\"URW\" weight=\"%3\" "
+                               "style=\"%4\" stretch=\"%5\" format=\"type1\" metrics=\"%6.afm\" glyphs=\"%6.t1\" />\n")
+               .arg(f.name, f.family)
+               .arg(f.weight)
+               .arg(f.style, f.stretch, base)
+               .toUtf8();
+  }
+  xml += "</typemap>\n";
+  QFile map(folder->path() + "/type.mgk");
+  if (!map.open(QIODevice::WriteOnly) || map.write(xml) != xml.size()) return;
+  map.close();
+  setenv("MAGICK_CONFIGURE_PATH", QFile::encodeName(folder->path()).constData(), 0);
+}
+
 void InitialiseMagick() {
   static std::once_flag once;
   std::call_once(once, [] {
+    MapStandardFonts();
     InitializeMagick(nullptr);
     SetErrorHandler(QuietHandler);
     SetWarningHandler(QuietHandler);
