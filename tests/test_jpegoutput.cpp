@@ -433,6 +433,16 @@ TEST_F(JpegSave, AMissingFolderGivesTheSystemsReason) {
   } catch (const FileError& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path.toStdString() + "\". " + Reason(ENOENT));
   }
+  EXPECT_THROW(SaveJpeg(TestPicture(8, 8), QString(), 80, 4, 35), FileError);
+}
+
+TEST_F(JpegSave, ALongFileNameIsSavedInPlace) {
+  // The temporary file's name must not grow past the folder's limit on name length.
+  const QString name = QString(250, QLatin1Char('p')) + QStringLiteral(".jpg");
+  const QString path = PathOf(name);
+  SaveJpeg(TestPicture(64, 64), path, 80, 1, 35);
+  EXPECT_EQ(EntriesIn(dir.path()), QStringList{name});
+  EXPECT_EQ(ReadAll(path).left(2).toHex().toStdString(), "ffd8");
 }
 
 TEST_F(JpegSave, QualitySettingReachesTheQuantisationTables) {

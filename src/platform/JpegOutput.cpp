@@ -98,6 +98,7 @@ int WriteAll(int fd, const char* data, size_t size) {
 // synced and then renamed over `path`. The old file stays as it was until the rename.
 // A symbolic link at `path` is followed, so its target is the file replaced.
 void WriteFileReplacing(const QString& path, const QByteArray& bytes) {
+  if (path.isEmpty()) ThrowFileError("Cannot create file", path, ENOENT);
   QByteArray target = QFile::encodeName(path);
   struct stat linkInfo {};
   if (::lstat(target.constData(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
@@ -116,10 +117,13 @@ void WriteFileReplacing(const QString& path, const QByteArray& bytes) {
       ThrowFileError("Cannot create file", path, errno);
   }
 
+  // A short hidden name in the same folder, so the rename stays within one file system
+  // and a long file name cannot make the temporary one too long.
+  const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
   QByteArray temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = target + ".kadrio-" + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+    temp = folder + ".kadrio-" + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
     fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
