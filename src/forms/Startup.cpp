@@ -7,9 +7,13 @@
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 
+// The resources are compiled into a static library; they must be registered by hand.
+static void InitResources() { Q_INIT_RESOURCE(resources); }
+
 namespace kadrio {
 
 void CreateForms() {
+  InitResources();
   new TForm1();
   new TForm2();
   new TForm3();

@@ -82,6 +82,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
 
   setFocusPolicy(Qt::StrongFocus);
   resize(258, 240 + kStatusBarHeight);
+  LayoutChildren();
 }
 
 TForm2::~TForm2() {
@@ -90,9 +91,13 @@ TForm2::~TForm2() {
 
 // ---------------------------------------------------------------- events
 
-void TForm2::resizeEvent(QResizeEvent* event) {
+void TForm2::LayoutChildren() {
   Image1->setGeometry(0, 0, width(), std::max(0, height() - kStatusBarHeight));
   StatusBar1->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+}
+
+void TForm2::resizeEvent(QResizeEvent* event) {
+  LayoutChildren();
   QWidget::resizeEvent(event);
   FormResize();
 }

@@ -74,6 +74,7 @@ class TForm2 : public QWidget {
  private:
   template <class Change>
   void Adjust(Change change);
+  void LayoutChildren();
   bool centredOnce_ = false;
 };
 

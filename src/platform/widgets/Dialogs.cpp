@@ -52,7 +52,7 @@ QString ToQtFilter(const QString& filter) {
   const QStringList parts = filter.split(QLatin1Char('|'));
   QStringList entries;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QString description = parts[i];
+    QString description = parts[i].trimmed();
     const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
     const int open = description.lastIndexOf(QLatin1Char('('));
     if (open >= 0 && description.endsWith(QLatin1Char(')')))

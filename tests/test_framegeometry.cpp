@@ -1,0 +1,94 @@
+// The marking's numbers: frame size and place, crown margin and caption from one drag.
+#include <gtest/gtest.h>
+
+#include "imaging/FrameGeometry.h"
+#include "platform/errors.h"
+
+using namespace kadrio;
+
+namespace {
+const FrameTemplate kUK{35, 45, 29, 34};
+}
+
+TEST(MarkHead, ThreeHundredPixelSpanGivesTheFrameAndLabels) {
+  const Marking m = MarkHead(200, 100, 400, kUK);
+  EXPECT_EQ(m.bar, (Box{200, 100, 1, 300}));
+  EXPECT_EQ(m.headSizeMm, 29);
+  EXPECT_DOUBLE_EQ(static_cast<double>(m.pixelsPerMm), 300.0 / 29.0);
+  // Round(-180.5) is -180: the left is 20, not 19.
+  EXPECT_EQ(m.frame, (Box{20, 17, 362, 466}));
+  EXPECT_EQ(m.crownMarginMm, 8);
+  EXPECT_EQ(MarkingCaption(m.frame, m.pixelsPerMm, "photo.jpg", QLocale::c()),
+            QString("45.0mm(1.8in)  35.0mm(1.4in) photo.jpg"));
+}
+
+TEST(MarkHead, CaptionFollowsTheUsersDecimalSeparator) {
+  const Marking m = MarkHead(200, 100, 400, kUK);
+  EXPECT_EQ(MarkingCaption(m.frame, m.pixelsPerMm, "a.png", QLocale(QLocale::German)),
+            QString("45,0mm(1,8in)  35,0mm(1,4in) a.png"));
+}
+
+TEST(MarkHead, MinBelowOneIsRefused) {
+  for (int32_t min : {0, -1, -29}) {
+    FrameTemplate t = kUK;
+    t.min = min;
+    EXPECT_THROW(MarkHead(200, 100, 400, t), Error) << min;
+  }
+}
+
+TEST(StepHead, OneStepUpRescalesAroundTheSameBar) {
+  const Marking m = StepHead(MarkHead(200, 100, 400, kUK), true, kUK);
+  EXPECT_EQ(m.headSizeMm, 30);
+  EXPECT_EQ(static_cast<double>(m.pixelsPerMm), 10.0);
+  // Round(-174.5) is -174 and Round(7.5) is 8.
+  EXPECT_EQ(m.frame, (Box{26, 25, 350, 450}));
+  EXPECT_EQ(m.crownMarginMm, 8);
+}
+
+TEST(StepHead, ThreeStepsOnATwoHundredPixelSpan) {
+  Marking m = MarkHead(200, 100, 300, kUK);
+  for (int i = 0; i < 3; ++i) m = StepHead(m, true, kUK);
+  EXPECT_EQ(m.headSizeMm, 32);
+  EXPECT_EQ(static_cast<double>(m.pixelsPerMm), 6.25);
+  EXPECT_EQ(m.frame.height, 281);
+  EXPECT_EQ(m.frame.top, 60);  // Round(-40.5) = -40
+  EXPECT_EQ(m.crownMarginMm, 6);
+  // A nudge of 3 pixels up: 43 / 6.25 = 6.88 rounds to 7.
+  EXPECT_EQ(CrownMarginMm(100, m.frame.top - 3, m.pixelsPerMm), 7);
+}
+
+TEST(StepHead, SizeStaysWithinMinAndMax) {
+  struct Case {
+    FrameTemplate t;
+    bool up;
+    int steps;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {kUK, true, 10, 34},                 // stops at Max
+      {kUK, false, 3, 29},                 // never below Min
+      {FrameTemplate{35, 45, 29, 20}, true, 2, 29},  // Max below Min: stays at Min
+      {FrameTemplate{35, 45, 29, 29}, false, 2, 29},
+  };
+  for (const Case& c : cases) {
+    Marking m = MarkHead(200, 100, 400, c.t);
+    for (int i = 0; i < c.steps; ++i) m = StepHead(m, c.up, c.t);
+    EXPECT_EQ(m.headSizeMm, c.expected);
+  }
+}
+
+TEST(StepHead, AStepAtTheLimitStillRecentresTheFrame) {
+  Marking m = MarkHead(200, 100, 400, kUK);
+  const Box laid = m.frame;
+  m.frame.left += 9;  // as after three nudges
+  m.frame.top -= 6;
+  m = StepHead(m, false, kUK);  // already at Min: the size stays, the frame is laid again
+  EXPECT_EQ(m.headSizeMm, 29);
+  EXPECT_EQ(m.frame, laid);
+}
+
+TEST(StepHead, MinEditedToZeroAfterMarkingCannotDivideByZero) {
+  Marking m = MarkHead(200, 100, 400, FrameTemplate{35, 45, 1, 34});
+  const FrameTemplate edited{35, 45, 0, 34};
+  EXPECT_THROW(StepHead(m, false, edited), Error);
+}
