@@ -54,8 +54,8 @@ std::vector<Row> Manifest() {
 const std::map<QString, std::string>& KnownRefusals() {
   static const std::map<QString, std::string> refusals = {
       // libjpeg-turbo 2.1 reads 8-bit DCT files only.
-      {"jpg/monkey12.jpg", "precision 12"},
-      {"jpg/jpeg_lossless_sel1.jpg", "corrupt JPEG data"},
+      {"jpg/monkey12.jpg", "Unsupported JPEG data precision 12"},
+      {"jpg/jpeg_lossless_sel1.jpg", "Unsupported JPEG process: SOF type 0xc3"},
       // PostScript is never interpreted; these carry no preview to show.
       {"eps/rgb-gimp-2.8.10.eps", "no preview"},
       {"eps/input.eps", "no preview"},
@@ -63,12 +63,24 @@ const std::map<QString, std::string>& KnownRefusals() {
       {"emf/drawing.emf", "nothing that can be shown"},
       {"emf/test-023.emf", "nothing that can be shown"},
       {"emf/test-030.emf", "nothing that can be shown"},
+      // Its one EMR_BITBLT carries no bitmap (a no-op raster operation); the drawing is in EMF+ comments.
+      {"emf/test-184.emf", "nothing that can be shown"},
   };
   return refusals;
 }
 
+// A metafile or EPS has no pixel size of its own, and a raw fax stream stores
+// none: its rows are counted from the line codes.
 bool IsNominalSize(const QString& path) {
-  return path.startsWith("wmf/") || path.startsWith("emf/") || path.startsWith("eps/");
+  return path.startsWith("wmf/") || path.startsWith("emf/") || path.startsWith("eps/") || path.startsWith("fax/");
+}
+
+// Where the listed size is not what the file holds. Every line of this raw G3
+// stream codes 1728 pixels (a diagonal line on a 1728 x 1728 page); the listed
+// 157 x 151 is the size of the TIFF file it is named after.
+const std::map<QString, QSize>& ActualSizes() {
+  static const std::map<QString, QSize> sizes = {{"fax/miniswhite-1c-1b.fax", QSize(1728, 1728)}};
+  return sizes;
 }
 
 class CorpusTest : public ::testing::Test {
@@ -113,8 +125,10 @@ TEST_F(CorpusTest, EveryFileDecodesOrFailsClearly) {
       if (image.isNull()) continue;
       EXPECT_FALSE(image.hasAlphaChannel());
       const int slack = IsNominalSize(row.path) ? 1 : 0;
-      EXPECT_NEAR(image.width(), row.width, slack);
-      EXPECT_NEAR(image.height(), row.height, slack);
+      const auto actual = ActualSizes().find(row.path);
+      const QSize wanted = actual != ActualSizes().end() ? actual->second : QSize(row.width, row.height);
+      EXPECT_NEAR(image.width(), wanted.width(), slack);
+      EXPECT_NEAR(image.height(), wanted.height(), slack);
     } else if (image.isNull()) {
       // A broken file fails with a message that names it.
       EXPECT_NE(message.find("Cannot read '"), std::string::npos) << message;

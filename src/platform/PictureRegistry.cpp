@@ -40,7 +40,13 @@ QByteArray ReadFileBytes(const QString& path, const std::string& name) {
     std::FILE* f;
     ~Closer() { std::fclose(f); }
   } closer{file};
+  // Refuse an oversized file before reading any of it.
+  const qint64 declared = QFileInfo(path).size();
+  if (declared > kMaxPictureFileBytes)
+    throw FileError("Cannot read '" + name + "': the file is larger than " +
+                    std::to_string(kMaxPictureFileBytes >> 20) + " MB");
   QByteArray bytes;
+  if (declared > 0) bytes.reserve(static_cast<qsizetype>(declared));
   char buffer[65536];
   for (;;) {
     const size_t got = std::fread(buffer, 1, sizeof buffer, file);
