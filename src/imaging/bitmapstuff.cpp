@@ -159,6 +159,49 @@ int32_t SharpenBytesSse2(const uint8_t* up, const uint8_t* row, const uint8_t* d
   }
   return x;
 }
+
+// SharpenBytesSse2 thirty-two bytes at a time. The unpacks and the pack work within each
+// 128-bit lane, so the bytes come out in place.
+__attribute__((target("avx2"))) int32_t SharpenBytesAvx2(const uint8_t* up, const uint8_t* row,
+                                                        const uint8_t* down, uint8_t* out, int32_t from,
+                                                        int32_t to, SharpenFactors f) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i sign = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m256i lhi = _mm256_set1_epi16(static_cast<int16_t>(f.l >> 16));
+  const __m256i llo = _mm256_set1_epi16(static_cast<int16_t>(f.l & 0xFFFF));
+  const __m256i khi = _mm256_set1_epi16(static_cast<int16_t>(f.k >> 16));
+  const __m256i klo = _mm256_set1_epi16(static_cast<int16_t>(f.k & 0xFFFF));
+  int32_t x = from;
+  for (; x + 32 <= to; x += 32) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x - 3));
+    const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + 3));
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + x));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(down + x));
+    __m256i half[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m256i c16 = h ? _mm256_unpackhi_epi8(c, zero) : _mm256_unpacklo_epi8(c, zero);
+      const __m256i s16 = _mm256_add_epi16(
+          _mm256_add_epi16(
+              _mm256_add_epi16(h ? _mm256_unpackhi_epi8(u, zero) : _mm256_unpacklo_epi8(u, zero),
+                               h ? _mm256_unpackhi_epi8(d, zero) : _mm256_unpacklo_epi8(d, zero)),
+              _mm256_add_epi16(h ? _mm256_unpackhi_epi8(l, zero) : _mm256_unpacklo_epi8(l, zero),
+                               h ? _mm256_unpackhi_epi8(r, zero) : _mm256_unpacklo_epi8(r, zero))),
+          c16);
+      const __m256i clo = _mm256_mullo_epi16(c16, llo);
+      const __m256i a = _mm256_sub_epi16(
+          _mm256_add_epi16(_mm256_mullo_epi16(c16, lhi), _mm256_mulhi_epu16(c16, llo)),
+          _mm256_cmpgt_epi16(_mm256_xor_si256(clo, sign), zero));
+      const __m256i slo = _mm256_mullo_epi16(s16, klo);
+      const __m256i b = _mm256_sub_epi16(
+          _mm256_add_epi16(_mm256_mullo_epi16(s16, khi), _mm256_mulhi_epu16(s16, klo)),
+          _mm256_cmpgt_epi16(_mm256_xor_si256(slo, sign), zero));
+      half[h] = _mm256_sub_epi16(a, b);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(half[0], half[1]));
+  }
+  return x;
+}
 #endif
 
 }  // namespace
@@ -310,6 +353,7 @@ void Sharpen(QImage& graphic, float alpha) {
   const int32_t rowBytes = 3 * w;
   const size_t padding = static_cast<size_t>(dbpl - rowBytes);
   const bool simd = imaging::SimdAllowed();
+  const bool avx2 = imaging::Avx2Allowed();
 
   auto copyRow = [&](int32_t y) {
     std::memcpy(dst + y * dbpl, src + y * sbpl, static_cast<size_t>(rowBytes));
@@ -329,9 +373,11 @@ void Sharpen(QImage& graphic, float alpha) {
       std::memset(out + rowBytes, 0, padding);
       int32_t x = 3;
 #if KADRIO_X86_SIMD
+      if (avx2) x = SharpenBytesAvx2(up, row, down, out, x, rowBytes - 3, f);
       if (simd) x = SharpenBytesSse2(up, row, down, out, x, rowBytes - 3, f);
 #else
       (void)simd;
+      (void)avx2;
 #endif
       SharpenBytesScalar(up, row, down, out, x, rowBytes - 3, f);
     }

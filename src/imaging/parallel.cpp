@@ -7,9 +7,9 @@
 namespace kadrio::imaging {
 
 namespace {
-// Below this much work a second thread costs more than it saves (starting a thread is
-// tens of microseconds).
-constexpr int64_t kMinWorkPerThread = int64_t{1} << 20;
+// Below this much work (about a millisecond) a second thread costs more than it saves:
+// starting one takes tens of microseconds, and on a busy machine it may wait for a core.
+constexpr int64_t kMinWorkPerThread = int64_t{4} << 20;
 constexpr int kMaxThreads = 16;
 }  // namespace
 
