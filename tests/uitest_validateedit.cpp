@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QTest>
 #include <climits>
 
@@ -129,11 +132,43 @@ TEST_F(ValidateEditTest, PasteKeepsOnlyWhatCouldHaveBeenTyped) {
     EXPECT_EQ(edit_.text(), c.expected) << "paste \"" << c.clipboard << "\" into \"" << c.text << '"';
     EXPECT_EQ(edit_.cursorPosition(), c.caret) << "paste \"" << c.clipboard << "\" into \"" << c.text << '"';
   }
-  // The context menu's Paste calls the same slot.
+  // The context menu's Paste calls the same slot from the menu's event; the
+  // text is filtered when the event loop next runs.
   Prepare("", 0, 0);
   clipboard->setText(QStringLiteral("x1-2"));
   edit_.paste();
+  QCoreApplication::processEvents();
   EXPECT_EQ(edit_.text(), "12");
+  // Whoever listens to textChanged hears the filtered text last.
+  QString lastHeard;
+  QObject::connect(&edit_, &QLineEdit::textChanged, [&lastHeard](const QString& t) { lastHeard = t; });
+  Prepare("", 0, 0);
+  clipboard->setText(QStringLiteral("5a5"));
+  QTest::keyClick(&edit_, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(edit_.text(), "55");
+  EXPECT_EQ(lastHeard, "55");
+}
+
+// QApplication delivers a drop only from the platform's drag manager; this
+// edit takes the event straight into its event handler instead.
+struct DropTarget : TValidateEdit {
+  using TValidateEdit::event;
+};
+
+TEST_F(ValidateEditTest, DropsAndInputMethodTextAreFilteredToo) {
+  DropTarget target;
+  target.show();
+  QMimeData mime;
+  mime.setText(QStringLiteral("a-1b2"));
+  QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  target.event(&drop);
+  EXPECT_EQ(target.text(), "-12");
+
+  Prepare("7", 1, 0);
+  QInputMethodEvent compose(QString(), {});
+  compose.setCommitString(QStringLiteral("x8-9"));
+  QApplication::sendEvent(&edit_, &compose);
+  EXPECT_EQ(edit_.text(), "789");
 }
 
 TEST_F(ValidateEditTest, ValueRules) {

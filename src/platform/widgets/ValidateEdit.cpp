@@ -90,8 +90,32 @@ void TValidateEdit::keyPressEvent(QKeyEvent* event) {
   typing_ = false;
 }
 
+bool TValidateEdit::event(QEvent* event) {
+  ++eventDepth_;
+  const bool result = QLineEdit::event(event);
+  --eventDepth_;
+  if (eventDepth_ == 0 && filterDue_) {
+    filterDue_ = false;
+    ApplyFilter();
+  }
+  return result;
+}
+
+// textEdited arrives while QLineEdit is still finishing the change (it goes on
+// to report the text it had); changing the text from inside would leave the
+// last textChanged with the unfiltered text. So the filter runs once the
+// change is over: when the event that made it returns, or, for a change made
+// outside our events (the context menu's Paste), from the event loop.
 void TValidateEdit::AfterEdit() {
   if (typing_) return;
+  if (eventDepth_ > 0) {
+    filterDue_ = true;
+    return;
+  }
+  QMetaObject::invokeMethod(this, &TValidateEdit::ApplyFilter, Qt::QueuedConnection);
+}
+
+void TValidateEdit::ApplyFilter() {
   const QString current = text();
   // The caret stays after the same kept character it followed before.
   int caret = cursorPosition();

@@ -35,12 +35,16 @@ class TValidateEdit : public QLineEdit {
   static int32_t ParseValue(const QString& text);
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   static QString FilterKeepingCaret(const QString& text, int* caret);
   void AfterEdit();
-  bool typing_ = false;  // inside a key press we have already checked
+  void ApplyFilter();
+  bool typing_ = false;   // inside a key press we have already checked
+  int eventDepth_ = 0;    // inside event(): filter when it returns
+  bool filterDue_ = false;
 };
 
 }  // namespace kadrio
