@@ -8,7 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <mutex>
+#include <new>
 
 #include "platform/errors.h"
 #include "platform/formats/FormatSupport.h"
@@ -30,10 +34,24 @@ std::string UnknownExtensionMessage(const std::string& extension) {
 // Reads the whole file, refusing anything over kMaxPictureFileBytes.
 QByteArray ReadFileBytes(const QString& path, const std::string& name) {
   const QByteArray native = QFile::encodeName(path);
+  // Opened without waiting (a named pipe with no writer would block for ever)
+  // and read only when it is a regular file: a pipe or a device such as
+  // /dev/zero behind a picture's name is refused before any of it is read.
   errno = 0;
-  std::FILE* file = std::fopen(native.constData(), "rb");
+  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int code = errno;
+    throw FileError("Cannot open '" + name + "': " + std::strerror(code ? code : EIO));
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw FileError("Cannot open '" + name + "': it is not a regular file");
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
   if (!file) {
     const int code = errno;
+    ::close(fd);
     throw FileError("Cannot open '" + name + "': " + std::strerror(code ? code : EIO));
   }
   struct Closer {
@@ -41,7 +59,7 @@ QByteArray ReadFileBytes(const QString& path, const std::string& name) {
     ~Closer() { std::fclose(f); }
   } closer{file};
   // Refuse an oversized file before reading any of it.
-  const qint64 declared = QFileInfo(path).size();
+  const qint64 declared = info.st_size;
   if (declared > kMaxPictureFileBytes)
     throw FileError("Cannot read '" + name + "': the file is larger than " +
                     std::to_string(kMaxPictureFileBytes >> 20) + " MB");
@@ -109,7 +127,12 @@ QImage PictureRegistry::LoadFromBytes(const std::string& extension, const QByteA
                                       std::string* formatName) const {
   const PictureFormat* format = Find(extension);
   if (!format || !format->read) throw Error(UnknownExtensionMessage(extension));
-  QImage image = formats::OverWhite(format->read(bytes));
+  QImage image;
+  try {
+    image = formats::OverWhite(format->read(bytes));
+  } catch (const std::bad_alloc&) {
+    throw Error("not enough memory for the picture");
+  }
   if (image.isNull()) throw Error("the " + format->name + " reader gave no picture");
   if (formatName) *formatName = format->name;
   return image;
@@ -125,8 +148,6 @@ QImage PictureRegistry::LoadFromFile(const QString& path, std::string* formatNam
   const QByteArray bytes = ReadFileBytes(path, name);
   try {
     return LoadFromBytes(extension, bytes, formatName);
-  } catch (const std::bad_alloc&) {
-    throw FileError("Cannot read '" + name + "': not enough memory");
   } catch (const Error& e) {
     throw FileError("Cannot read '" + name + "': " + e.what());
   }

@@ -151,7 +151,7 @@ DibResult DecodeDib(const ByteView& file, size_t info, size_t bitsOffset, size_t
     const Mask r16(compression == kRgb ? 0x7c00 : rMask), g16(compression == kRgb ? 0x03e0 : gMask),
         b16(compression == kRgb ? 0x001f : bMask);
     const Mask r32(compression == kRgb ? 0xff0000 : rMask), g32(compression == kRgb ? 0xff00 : gMask),
-        b32(compression == kRgb ? 0xff : bMask), a32(aMask);
+        b32(compression == kRgb ? 0xff : bMask);
     const bool useAlpha = aMask != 0 || (iconMask && bpp == 32);
     const Mask alpha(iconMask && bpp == 32 && !aMask ? 0xff000000u : aMask);
     bool anyAlpha = false;
@@ -181,7 +181,6 @@ DibResult DecodeDib(const ByteView& file, size_t info, size_t bitsOffset, size_t
         if (useAlpha && qAlpha(dst[x])) anyAlpha = true;
       }
     }
-    (void)a32;
     // Many writers leave the alpha bytes all zero: then they mean nothing.
     if (useAlpha && !anyAlpha)
       for (int y = 0; y < image.height(); ++y) {

@@ -64,7 +64,8 @@ QImage ReadPsd(const QByteArray& bytes) {
   if (channels < base) Fail("invalid Photoshop file (too few channels for its colour mode)");
   CheckPictureSize(width, height);
   const uint32_t used = std::min(channels, base + 1);
-  CheckPictureSize(width, height, int(4 + used));
+  // The channel planes are held at their stored depth next to the picture.
+  CheckPictureSize(width, height, int(4 + used * std::max<uint32_t>(1, depth / 8)));
 
   size_t pos = 26;
   const uint32_t modeLength = file.U32BE(pos);

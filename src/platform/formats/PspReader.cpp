@@ -137,7 +137,7 @@ QImage ReadPsp(const QByteArray& bytes) {
       const bool raster = major <= 3 ? type <= 2 : (type == 1 || type == 2);
       if (!visible || !raster || right <= left || bottom <= topEdge) continue;
       const int64_t w = right - left, h = bottom - topEdge;
-      CheckPictureSize(w, h);
+      CheckPictureSize(w, h, 8);  // up to four channels held next to the canvas
       // The layer's channel blocks follow its information (and, later, a bitmap-count chunk).
       size_t from = layer.infoEnd;
       if (major >= 4) {

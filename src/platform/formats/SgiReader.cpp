@@ -21,6 +21,7 @@ QImage ReadSgi(const QByteArray& bytes) {
   CheckPictureSize(width, height);
 
   const uint32_t used = std::min<uint32_t>(channels, 4);
+  CheckPictureSize(width, height, int(4 + used));  // the planes are held next to the picture
   // Samples of the used channels, one 8-bit plane each, row 0 at the bottom.
   std::vector<uint8_t> planes(size_t(used) * size_t(width) * size_t(height), 0);
   std::vector<bool> rowRead(size_t(used) * size_t(height), false);
