@@ -340,6 +340,39 @@ TEST(ReaderLimits, HugeDeclaredSizesAreRefusedFromTheHeader) {
   }
 }
 
+// ---------------------------------------------------------------- GIF records
+
+// A 2x1 GIF (black, white) with `extensions` comment blocks before its first
+// frame and `frames` frames in all.
+QByteArray ManyRecordGif(int extensions, int frames) {
+  QByteArray b("GIF89a", 6);
+  Append16(b, 2);
+  Append16(b, 1);
+  b.append(char(0x80)).append(char(0)).append(char(0));  // global table of 2 colours
+  b.append(QByteArray("\0\0\0\xff\xff\xff", 6));
+  for (int i = 0; i < extensions; ++i) b.append("!\xfe\x01x\0", 5);
+  for (int i = 0; i < frames; ++i) {
+    b.append(',');
+    Append16(b, 0);
+    Append16(b, 0);
+    Append16(b, 2);
+    Append16(b, 1);
+    b.append(char(0));
+    // LZW, minimum code size 2: clear, 0, 1, end.
+    b.append(char(2)).append(char(2)).append(char(0x44)).append(char(0x0a)).append(char(0));
+  }
+  return b.append(';');
+}
+
+TEST(ReaderGif, OnlyTheFirstFrameIsReadAndRecordsBeforeItAreBounded) {
+  const QImage first = Load("gif", ManyRecordGif(10, 5000));
+  ASSERT_EQ(first.size(), QSize(2, 1));
+  EXPECT_EQ(first.pixel(0, 0), qRgb(0, 0, 0));
+  EXPECT_EQ(first.pixel(1, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(MessageOf("gif", ManyRecordGif(5000, 1)), "the GIF file has too many records before its first picture");
+  EXPECT_EQ(MessageOf("gif", ManyRecordGif(3, 0)), "the GIF file holds no picture");
+}
+
 // ---------------------------------------------------------------- raw fax
 
 TEST(ReaderFax, RawGroup3StreamsAreMeasuredAndDecoded) {
