@@ -1,0 +1,51 @@
+#include "cli/CliSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/IniFile.h"
+#include "platform/SettingsPath.h"
+#include "platform/errors.h"
+
+namespace kadrio::cli {
+
+namespace {
+const QString kDataSection = QStringLiteral("Data");
+}
+
+QString DefaultSettingsPath(const QString& programDir) {
+  return SettingsPathFor(QDir(programDir).filePath(QStringLiteral("kadrio")));
+}
+
+TemplateSettings LoadTemplateSettings(const std::optional<QString>& settingsFile,
+                                      const std::optional<QString>& templateName, const QString& programDir) {
+  TemplateSettings s;
+  s.settingsPath = settingsFile ? *settingsFile : DefaultSettingsPath(programDir);
+  if (settingsFile) {
+    const QFileInfo info(*settingsFile);
+    if (!info.exists()) throw FileError("The Settings file \"" + settingsFile->toStdString() + "\" does not exist");
+    if (!info.isFile()) throw FileError("The Settings file \"" + settingsFile->toStdString() + "\" is not a file");
+  }
+  const TIniFile ini(s.settingsPath);
+  s.jpegQuality = ini.ReadInteger(kDataSection, QStringLiteral("JPEG_Quality"), 80);
+  s.imageSize = ini.ReadInteger(kDataSection, QStringLiteral("Image_Size"), -1);
+  if (templateName) {
+    s.name = *templateName;
+    if (s.name.compare(kDataSection, Qt::CaseInsensitive) == 0)
+      throw Error("\"" + s.name.toStdString() + "\" holds the program's own settings and is not a template");
+    if (!ini.SectionExists(s.name))
+      throw Error("There is no template \"" + s.name.toStdString() + "\" in the Settings file \"" +
+                  s.settingsPath.toStdString() + "\"");
+  } else {
+    s.name = ini.ReadString(kDataSection, QStringLiteral("Save_Country"), QStringLiteral("UK"));
+  }
+  s.frame.framWidth = ini.ReadInteger(s.name, QStringLiteral("FramWidth"), 35);
+  s.frame.framHeight = ini.ReadInteger(s.name, QStringLiteral("FramHeight"), 45);
+  s.frame.min = ini.ReadInteger(s.name, QStringLiteral("Min"), 29);
+  s.frame.max = ini.ReadInteger(s.name, QStringLiteral("Max"), 34);
+  s.cols = ini.ReadInteger(s.name, QStringLiteral("Cols"), 4);
+  s.rows = ini.ReadInteger(s.name, QStringLiteral("Rows"), 2);
+  return s;
+}
+
+}  // namespace kadrio::cli

@@ -1,0 +1,33 @@
+#pragma once
+// The template and the global settings a command uses, read from the Settings file the
+// windows use (or one named on the command line).
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "imaging/FrameGeometry.h"
+
+namespace kadrio::cli {
+
+struct TemplateSettings {
+  QString settingsPath;  // the Settings file read
+  QString name;          // the template's name
+  FrameTemplate frame;   // FramWidth, FramHeight, Min, Max
+  int32_t cols = 4;
+  int32_t rows = 2;
+  int32_t jpegQuality = 80;  // "JPEG_Quality" of the section "Data"
+  int32_t imageSize = -1;    // "Image_Size" of the section "Data"
+};
+
+// The Settings file the windows use when the program lives in `programDir`: "kadrio.ini" there.
+QString DefaultSettingsPath(const QString& programDir);
+
+// Reads the settings. `settingsFile`: a file named on the command line, which must exist; when
+// absent, DefaultSettingsPath(programDir), which may be missing (every value is then its
+// default, as the windows start). `templateName`: a template named on the command line, which
+// must exist in the file; when absent, the file's "Save_Country" ("UK" by default), whose
+// values fall back to the defaults when it has no section, as at start-up.
+TemplateSettings LoadTemplateSettings(const std::optional<QString>& settingsFile,
+                                      const std::optional<QString>& templateName, const QString& programDir);
+
+}  // namespace kadrio::cli

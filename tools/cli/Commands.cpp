@@ -1,0 +1,206 @@
+#include "cli/Commands.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/Arguments.h"
+#include "cli/CliSettings.h"
+#include "cli/Output.h"
+#include "cli/PhotoCut.h"
+#include "cli/Steps.h"
+#include "platform/PictureRegistry.h"
+#include "platform/errors.h"
+
+namespace kadrio::cli {
+
+namespace {
+
+// The JPEG options shared by convert and photo.
+struct JpegOptions {
+  std::optional<int32_t> quality;
+  std::optional<QString> templateName;
+  std::optional<QString> settingsFile;
+};
+
+// Reads the value of `option` at args[i + 1], moving i onto it.
+std::string ValueOf(const QStringList& args, qsizetype& i, const std::string& option) {
+  if (i + 1 >= args.size()) throw UsageError("Option " + option + " needs a value");
+  return args[++i].toStdString();
+}
+
+// Handles a JPEG option at args[i]; false when args[i] is none of them.
+bool TakeJpegOption(const QStringList& args, qsizetype& i, JpegOptions& options) {
+  const std::string option = args[i].toStdString();
+  if (option == "--quality") {
+    options.quality = ParseWholeNumber(ValueOf(args, i, option), 1, 100, option);
+  } else if (option == "--template") {
+    const std::string name = ValueOf(args, i, option);
+    if (name.empty()) throw UsageError("Option --template needs a template name");
+    options.templateName = QString::fromStdString(name);
+  } else if (option == "--settings") {
+    const std::string path = ValueOf(args, i, option);
+    if (path.empty()) throw UsageError("Option --settings needs a file name");
+    options.settingsFile = QString::fromStdString(path);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool IsOption(const QString& word) { return word.startsWith(QStringLiteral("--")) && word.size() > 2; }
+
+QImage Load(const QString& path, std::string* formatName = nullptr) {
+  return PictureRegistry::Instance().LoadFromFile(path, formatName);
+}
+
+void ReportNotice(const QString& notice, const Streams& io) {
+  if (!notice.isEmpty()) io.err << "kadrio-cli: " << WithFullStop(notice.toStdString()) << "\n";
+}
+
+}  // namespace
+
+std::string MessageOf(const std::exception& e) { return WithFullStop(e.what()); }
+
+const char* UsageText() {
+  return R"(Usage: kadrio-cli COMMAND ARGUMENTS...
+
+Commands:
+  info FILE...
+      Loads each picture as the program does and prints "FILE: WIDTHxHEIGHT FORMAT",
+      or the reason it cannot be loaded. Exit status 1 when any file failed.
+
+  convert IN OUT [STEP...] [--quality Q] [--template NAME] [--settings FILE]
+      Loads IN, applies the steps in the order given and writes OUT by its extension:
+      .jpg/.jpeg (with the print density of the template's sheet), .png or .bmp.
+      Steps:
+        --resample WxH[:FILTER]  resample to W x H pixels; FILTER is box, triangle, hermite,
+                                 bell, bspline, lanczos3 (the default), mitchell or stretch
+        --fit N                  resample so the longer side is N pixels (Lanczos3)
+        --lighten, --darken      lighten or darken by 10 %
+        --contrast-up, --contrast-down
+                                 raise or lower the contrast by 10 %
+        --sharpen                sharpen (strength 2)
+        --tile COLSxROWS         a sheet of COLS x ROWS copies
+      JPEG options:
+        --quality Q              JPEG quality 1..100 (default: JPEG_Quality of the Settings file, 80)
+        --template NAME          the template whose Print Cols and Width give the density
+                                 (default: the template the program last used)
+        --settings FILE          the Settings file (default: kadrio.ini beside the program)
+
+  photo PHOTO OUT.jpg --crown X,Y --chin Y [--sheet] [--quality Q] [--template NAME] [--settings FILE]
+      Makes the identity photo from the photo's own pixels. The crown point and the chin row
+      are in the photo's pixels; the span between them is the template's Min Size, and the
+      frame of the template's Width x Height is laid around it as in the main window. The
+      frame is cut from the photo (white where it leaves the photo), resampled to Image_Size
+      when the Settings file sets one, tiled to Print Cols x Print Rows with --sheet, and
+      saved as a JPEG that prints at its true size.
+
+  --help   this text
+
+Exit status: 0 on success, 1 on any error. A JPEG whose print density cannot be written is
+still saved; the reason is reported and the exit status is 0.
+)";
+}
+
+int RunInfo(const QStringList& args, const Streams& io) {
+  if (args.isEmpty()) throw UsageError("info needs at least one file");
+  int status = 0;
+  for (const QString& path : args) {
+    try {
+      std::string format;
+      const QImage picture = Load(path, &format);
+      io.out << path.toStdString() << ": " << picture.width() << "x" << picture.height() << " " << format << "\n";
+    } catch (const std::exception& e) {
+      io.err << path.toStdString() << ": " << MessageOf(e) << "\n";
+      status = 1;
+    }
+  }
+  io.out.flush();
+  return status;
+}
+
+int RunConvert(const QStringList& args, const Streams& io) {
+  QStringList files;
+  std::vector<Step> steps;
+  JpegOptions jpeg;
+  bool optionsEnded = false;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& word = args[i];
+    if (!optionsEnded && word == QStringLiteral("--")) {
+      optionsEnded = true;  // every word after "--" is a file name
+      continue;
+    }
+    if (optionsEnded || !IsOption(word)) {
+      files << word;
+      continue;
+    }
+    if (TakeJpegOption(args, i, jpeg)) continue;
+    const std::string option = word.toStdString();
+    bool takesValue = false;
+    if (!IsStepOption(option, &takesValue)) throw UsageError("Unknown step or option " + option + " for convert");
+    steps.push_back(ParseStep(option, takesValue ? ValueOf(args, i, option) : std::string()));
+  }
+  if (files.size() != 2) throw UsageError("convert needs an input file and an output file");
+  const QString& in = files[0];
+  const QString& out = files[1];
+  const OutputKind kind = OutputKindOf(out);  // refuse a bad output name before the work
+
+  JpegSettings jpegSettings;
+  if (kind == OutputKind::Jpeg) {
+    const TemplateSettings s = LoadTemplateSettings(jpeg.settingsFile, jpeg.templateName, io.programDir);
+    jpegSettings = JpegSettings{jpeg.quality.value_or(s.jpegQuality), s.cols, s.frame.framWidth};
+  }
+
+  QImage picture = Load(in);
+  for (const Step& step : steps) ApplyStep(picture, step);
+  ReportNotice(WritePicture(picture, out, jpegSettings), io);
+  return 0;
+}
+
+int RunPhoto(const QStringList& args, const Streams& io) {
+  QStringList files;
+  JpegOptions jpeg;
+  PhotoRequest request;
+  bool haveCrown = false, haveChin = false;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& word = args[i];
+    if (!IsOption(word)) {
+      files << word;
+      continue;
+    }
+    if (TakeJpegOption(args, i, jpeg)) continue;
+    const std::string option = word.toStdString();
+    if (option == "--crown") {
+      const Pair p = ParsePair(ValueOf(args, i, option), ',', 0, INT32_MAX, option);
+      request.crownX = p.first;
+      request.crownY = p.second;
+      haveCrown = true;
+    } else if (option == "--chin") {
+      request.chinY = ParseWholeNumber(ValueOf(args, i, option), INT32_MIN, INT32_MAX, option);
+      haveChin = true;
+    } else if (option == "--sheet") {
+      request.sheet = true;
+    } else {
+      throw UsageError("Unknown option " + option + " for photo");
+    }
+  }
+  if (files.size() != 2) throw UsageError("photo needs a photo file and an output file");
+  if (!haveCrown) throw UsageError("photo needs --crown X,Y, the top of the head in the photo's pixels");
+  if (!haveChin) throw UsageError("photo needs --chin Y, the chin's row in the photo's pixels");
+  const QString& in = files[0];
+  const QString& out = files[1];
+  if (OutputKindOf(out) != OutputKind::Jpeg)
+    throw UsageError("photo writes a JPEG file; the output file must end in .jpg or .jpeg");
+
+  const TemplateSettings s = LoadTemplateSettings(jpeg.settingsFile, jpeg.templateName, io.programDir);
+  const QImage photo = Load(in);
+  const IdentityPhoto made = MakeIdentityPhoto(photo, request, s);
+  ReportNotice(WritePicture(made.picture, out, JpegSettings{jpeg.quality.value_or(s.jpegQuality), s.cols,
+                                                             s.frame.framWidth}),
+               io);
+  return 0;
+}
+
+}  // namespace kadrio::cli

@@ -1,0 +1,59 @@
+// kadrio-cli: the program's picture work from the command line (see UsageText).
+#include <QGuiApplication>
+#include <QLocale>
+#include <QtGlobal>
+#include <QStringList>
+#include <cstdlib>
+#include <iostream>
+
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "platform/PictureRegistry.h"
+
+namespace {
+
+// The program's own output is its lines on stdout and stderr; Qt's notes about the desktop
+// session (a missing runtime folder and the like) are not for the user of a command line.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qInstallMessageHandler(QuietQtMessages);
+  // No window is ever shown; the offscreen platform gives the metafile readers their fonts
+  // without a display.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("kadrio-cli"));
+  QLocale::setDefault(QLocale::c());
+  kadrio::RegisterStandardReaders();
+
+  using namespace kadrio::cli;
+  QStringList args = QCoreApplication::arguments();
+  args.removeFirst();
+  const Streams io{std::cout, std::cerr, QCoreApplication::applicationDirPath()};
+
+  if (args.isEmpty()) {
+    std::cerr << UsageText();
+    return 1;
+  }
+  const QString command = args.takeFirst();
+  if (command == QStringLiteral("--help") || command == QStringLiteral("-h") || command == QStringLiteral("help") ||
+      args.contains(QStringLiteral("--help"))) {
+    std::cout << UsageText();
+    return 0;
+  }
+  try {
+    if (command == QStringLiteral("info")) return RunInfo(args, io);
+    if (command == QStringLiteral("convert")) return RunConvert(args, io);
+    if (command == QStringLiteral("photo")) return RunPhoto(args, io);
+    throw UsageError("Unknown command \"" + command.toStdString() + "\"");
+  } catch (const UsageError& e) {
+    std::cerr << "kadrio-cli: " << MessageOf(e) << "\nRun \"kadrio-cli --help\" for the commands and options.\n";
+  } catch (const std::exception& e) {
+    std::cerr << "kadrio-cli: " << MessageOf(e) << "\n";
+  }
+  return 1;
+}
