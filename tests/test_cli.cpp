@@ -1,0 +1,498 @@
+// kadrio-cli run as a program on real files: its output checked against the library's own
+// results for the same input (pixels, sizes, JPEG bytes and density), and its refusals.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "TestSupport.h"
+#include "imaging/FrameGeometry.h"
+#include "imaging/Tiling.h"
+#include "imaging/bitmapstuff.h"
+#include "platform/JpegOutput.h"
+#include "platform/PictureRegistry.h"
+#include "platform/errors.h"
+
+#ifndef KADRIO_CLI
+#error "KADRIO_CLI must name the kadrio-cli executable"
+#endif
+
+using namespace kadrio;
+using namespace kadrio::test;
+
+namespace {
+
+struct Result {
+  int code = -1;
+  QString out;
+  QString err;
+};
+
+// A picture with a different colour at nearly every pixel, so any shift or swap shows.
+QImage Pattern(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < w; ++x) row[x] = qRgb((x * 7 + y) & 0xFF, (y * 5) & 0xFF, (x * 3 + y * 11) & 0xFF);
+  }
+  return img;
+}
+
+std::string MessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return WithFullStop(e.what());
+  }
+  ADD_FAILURE() << "expected an exception";
+  return {};
+}
+
+QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Density units and X, Y density of the JFIF header as SaveJpeg writes it (offsets 13..17).
+struct Density {
+  int units = -1, x = -1, y = -1;
+};
+Density DensityOf(const QByteArray& jpeg) {
+  if (jpeg.size() < 18 || jpeg.mid(6, 5) != QByteArray("JFIF\0", 5)) return {};
+  auto u = [&](int i) { return static_cast<uint8_t>(jpeg[i]); };
+  return Density{u(13), u(14) << 8 | u(15), u(16) << 8 | u(17)};
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    RegisterStandardReaders();
+  }
+
+  QString Path(const QString& name) const { return dir.filePath(name); }
+
+  Result Run(const QStringList& args) const {
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(KADRIO_CLI), args);
+    Result r;
+    if (!p.waitForFinished(120000)) {
+      p.kill();
+      p.waitForFinished();
+      ADD_FAILURE() << "kadrio-cli did not finish";
+      return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+  }
+
+  QString WritePicture(const QString& name, const QImage& img, const char* format) const {
+    const QString path = Path(name);
+    QImageWriter w(path, format);
+    EXPECT_TRUE(w.write(img)) << w.errorString().toStdString();
+    return path;
+  }
+
+  QString WriteText(const QString& name, const QByteArray& text) const {
+    const QString path = Path(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return path;
+  }
+
+  static QImage Load(const QString& path) { return PictureRegistry::Instance().LoadFromFile(path); }
+
+  // What SaveJpeg writes for this picture, as bytes.
+  QByteArray LibraryJpeg(const QImage& picture, int32_t quality, int32_t cols, int32_t framWidth) const {
+    const QString path = Path(QStringLiteral("expected.jpg"));
+    SaveJpeg(picture, path, quality, cols, framWidth);
+    return ReadBytes(path);
+  }
+};
+
+void ExpectSamePixels(const QImage& actual, const QImage& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  const QImage a = actual.convertToFormat(QImage::Format_RGB32);
+  const QImage e = expected.convertToFormat(QImage::Format_RGB32);
+  int differ = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != e.pixel(x, y) && differ++ < 3)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << a.pixel(x, y) << " != " << e.pixel(x, y);
+  EXPECT_EQ(differ, 0);
+}
+
+// ------------------------------------------------------------------------------------ info
+
+TEST_F(Cli, InfoPrintsSizeAndFormatOfEachFile) {
+  const QString jpg = DataPath(QStringLiteral("testorig.jpg"));
+  const QString bmp = WritePicture(QStringLiteral("pattern.bmp"), Pattern(60, 40), "bmp");
+  const Result r = Run({QStringLiteral("info"), jpg, bmp});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, jpg + QStringLiteral(": 227x149 JPEG\n") + bmp + QStringLiteral(": 60x40 Windows bitmap\n"));
+  EXPECT_EQ(r.err, QString());
+}
+
+TEST_F(Cli, InfoReportsEachFailureWithTheLoadersMessageAndExitsOne) {
+  const QString jpg = DataPath(QStringLiteral("testorig.jpg"));
+  const QString broken = WriteText(QStringLiteral("broken.jpg"), QByteArray("this is not a JPEG file at all"));
+  const QString text = WriteText(QStringLiteral("notes.txt"), QByteArray("hello"));
+  const QString missing = Path(QStringLiteral("missing.png"));
+  const Result r = Run({QStringLiteral("info"), broken, jpg, text, missing});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, jpg + QStringLiteral(": 227x149 JPEG\n"));
+  QString expected;
+  for (const QString& bad : {broken, text, missing})
+    expected += bad + ": " + QString::fromStdString(MessageOf([&] { Load(bad); })) + "\n";
+  EXPECT_EQ(r.err, expected);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("Unknown picture file extension (.txt)\n")));
+}
+
+// ------------------------------------------------------------------------------------ convert
+
+struct StepCase {
+  const char* name;
+  QStringList args;
+  std::function<void(QImage&)> library;
+};
+
+TEST_F(Cli, ConvertAppliesEachStepAsTheLibraryDoes) {
+  const QString in = WritePicture(QStringLiteral("in.bmp"), Pattern(61, 43), "bmp");
+  const std::vector<StepCase> cases = {
+      {"resample default", {"--resample", "31x17"}, [](QImage& p) { ResampleGraphic(&p, 31, 17, 5); }},
+      {"box", {"--resample", "31x17:box"}, [](QImage& p) { ResampleGraphic(&p, 31, 17, 0); }},
+      {"triangle", {"--resample", "80x50:triangle"}, [](QImage& p) { ResampleGraphic(&p, 80, 50, 1); }},
+      {"hermite", {"--resample", "31x17:hermite"}, [](QImage& p) { ResampleGraphic(&p, 31, 17, 2); }},
+      {"bell", {"--resample", "31x17:Bell"}, [](QImage& p) { ResampleGraphic(&p, 31, 17, 3); }},
+      {"bspline", {"--resample", "31x17:bspline"}, [](QImage& p) { ResampleGraphic(&p, 31, 17, 4); }},
+      {"lanczos3", {"--resample", "90X70:lanczos3"}, [](QImage& p) { ResampleGraphic(&p, 90, 70, 5); }},
+      {"mitchell", {"--resample", "31x17:mitchell"}, [](QImage& p) { ResampleGraphic(&p, 31, 17, 6); }},
+      {"stretch", {"--resample", "31x17:stretch"}, [](QImage& p) { ResampleGraphic(&p, 31, 17, 7); }},
+      {"fit", {"--fit", "25"},
+       [](QImage& p) {
+         TRect r;
+         ComputeSize(&p, 2, 25, r);
+         ResizeToRect(p, r, 5);
+       }},
+      {"lighten", {"--lighten"}, [](QImage& p) { Lighten(p, 10); }},
+      {"darken", {"--darken"}, [](QImage& p) { Darken(p, 10); }},
+      {"contrast up", {"--contrast-up"}, [](QImage& p) { Contrast(p, 10); }},
+      {"contrast down", {"--contrast-down"}, [](QImage& p) { Contrast(p, -10); }},
+      {"sharpen", {"--sharpen"}, [](QImage& p) { Sharpen(p, 2.0f); }},
+      {"tile", {"--tile", "3x2"}, [](QImage& p) { p = TileImage(p, 3, 2); }},
+      {"in order", {"--sharpen", "--fit", "40", "--tile", "2x1", "--darken", "--lighten"},
+       [](QImage& p) {
+         Sharpen(p, 2.0f);
+         TRect r;
+         ComputeSize(&p, 2, 40, r);
+         ResizeToRect(p, r, 5);
+         p = TileImage(p, 2, 1);
+         Darken(p, 10);
+         Lighten(p, 10);
+       }},
+  };
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString out = Path(QStringLiteral("out.png"));
+    QFile::remove(out);
+    const Result r = Run(QStringList{QStringLiteral("convert"), in, out} + c.args);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QString());
+    QImage expected = Load(in);
+    c.library(expected);
+    ExpectSamePixels(Load(out), expected);
+  }
+}
+
+TEST_F(Cli, ConvertFitsTheLongerSideAsTheCaptureDoes) {
+  // The capture's figures: a 362 x 466 frame fitted to 413 is 321 x 413; a square is taken as wide.
+  const QString tall = WritePicture(QStringLiteral("tall.png"), Pattern(362, 466), "png");
+  const QString square = WritePicture(QStringLiteral("square.png"), Pattern(200, 200), "png");
+  const QString out = Path(QStringLiteral("fit.bmp"));
+  ASSERT_EQ(Run({"convert", tall, out, "--fit", "413"}).code, 0);
+  EXPECT_EQ(Load(out).size(), QSize(321, 413));
+  ASSERT_EQ(Run({"convert", square, out, "--fit", "300"}).code, 0);
+  EXPECT_EQ(Load(out).size(), QSize(300, 300));
+}
+
+TEST_F(Cli, ConvertWritesA24BitBmp) {
+  const QString in = WritePicture(QStringLiteral("in.png"), Pattern(13, 7), "png");
+  const QString out = Path(QStringLiteral("out.bmp"));
+  ASSERT_EQ(Run({"convert", in, out, "--lighten"}).code, 0);
+  const QByteArray bmp = ReadBytes(out);
+  ASSERT_GE(bmp.size(), 54);
+  EXPECT_EQ(bmp.left(2), QByteArray("BM"));
+  EXPECT_EQ(static_cast<uint8_t>(bmp[28]), 24);  // bits per pixel
+  QImage expected = Load(in);
+  Lighten(expected, 10);
+  ExpectSamePixels(Load(out), expected);
+}
+
+TEST_F(Cli, ConvertToJpegTakesQualityAndDensityFromTheSettings) {
+  const QString settings = WriteText(QStringLiteral("kadrio.ini"),
+                                     "[Data]\nJPEG_Quality=50\nSave_Country=Wide\n"
+                                     "[Wide]\nFramWidth=50\nCols=2\n"
+                                     "[Passport]\nFramWidth=35\nFramHeight=45\nCols=4\nRows=2\n");
+  const QString in = WritePicture(QStringLiteral("in.png"), Pattern(120, 80), "png");
+  const QString out = Path(QStringLiteral("sheet.jpg"));
+
+  // 1652 pixels over 4 photos of 35 mm: 300 dots per inch, the quality of the Settings file.
+  Result r = Run({"convert", in, out, "--resample", "1652x1062", "--template", "Passport", "--settings", settings});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(r.err, QString());
+  QImage expected = Load(in);
+  ResampleGraphic(&expected, 1652, 1062, 5);
+  QByteArray jpeg = ReadBytes(out);
+  EXPECT_EQ(jpeg.mid(13, 5), QByteArray::fromHex("01012c012c"));
+  EXPECT_EQ(jpeg, LibraryJpeg(expected, 50, 4, 35));
+
+  // --quality wins over JPEG_Quality; without --template the Settings' Save_Country is used.
+  r = Run({"convert", in, out, "--quality", "93", "--settings", settings});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  jpeg = ReadBytes(out);
+  const Density d = DensityOf(jpeg);
+  EXPECT_EQ(d.units, 1);
+  EXPECT_EQ(d.x, SheetDpi(120, 2, 50));
+  EXPECT_EQ(d.x, 30);  // 120 / (100 / 25.4) = 30.48
+  EXPECT_EQ(d.y, d.x);
+  EXPECT_EQ(jpeg, LibraryJpeg(Load(in), 93, 2, 50));
+}
+
+TEST_F(Cli, ConvertReportsADensityThatCannotBeWrittenAndStillSaves) {
+  const QString settings = WriteText(QStringLiteral("s.ini"), "[NoCols]\nFramWidth=35\nCols=0\n");
+  const QString in = WritePicture(QStringLiteral("in.png"), Pattern(40, 30), "png");
+  const QString out = Path(QStringLiteral("out.jpg"));
+  const Result r = Run({"convert", in, out, "--template", "NoCols", "--settings", settings});
+  EXPECT_EQ(r.code, 0);
+  const SaveJpegResult lib = SaveJpeg(Load(in), Path(QStringLiteral("lib.jpg")), 80, 0, 35);
+  ASSERT_FALSE(lib.densityWritten);
+  EXPECT_EQ(r.err, "kadrio-cli: " + QString::fromStdString(WithFullStop(lib.notice.toStdString())) + "\n");
+  EXPECT_EQ(ReadBytes(out), ReadBytes(Path(QStringLiteral("lib.jpg"))));
+}
+
+// ------------------------------------------------------------------------------------ photo
+
+class Photo : public Cli {
+ protected:
+  QImage source = Pattern(800, 1000);
+  QString photo;
+  void SetUp() override {
+    Cli::SetUp();
+    photo = WritePicture(QStringLiteral("photo.png"), source, "png");
+  }
+  QString Settings(const QByteArray& data) { return WriteText(QStringLiteral("kadrio.ini"), data); }
+
+  // The frame's pixels of the photo, white where the frame leaves it.
+  QImage Cut(const Box& f) const {
+    QImage cut(f.width, f.height, QImage::Format_RGB32);
+    cut.fill(Qt::white);
+    const QImage s = Load(photo).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < f.height; ++y)
+      for (int x = 0; x < f.width; ++x) {
+        const int px = f.left + x, py = f.top + y;
+        if (px >= 0 && py >= 0 && px < s.width() && py < s.height()) cut.setPixel(x, y, s.pixel(px, py));
+      }
+    return cut.convertToFormat(kWorkingFormat);
+  }
+};
+
+const QByteArray kPassport = "[Data]\nSave_Country=Passport\n[Passport]\nFramWidth=35\nFramHeight=45\nMin=29\nMax=34\nCols=4\nRows=2\n";
+
+TEST_F(Photo, CutsTheFrameOfTheMarkingFromTheFullPhoto) {
+  const QString settings = Settings(kPassport);
+  const QString out = Path(QStringLiteral("id.jpg"));
+  // A span of 300 pixels is Min 29 mm: the frame is 362 x 466, centred on the span.
+  const Result r = Run({"photo", photo, out, "--crown", "400,200", "--chin", "500", "--settings", settings});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(r.err, QString());
+  const Marking m = MarkHead(400, 200, 500, FrameTemplate{35, 45, 29, 34});
+  EXPECT_EQ(m.frame, (Box{220, 117, 362, 466}));
+  const QByteArray jpeg = ReadBytes(out);
+  EXPECT_EQ(jpeg, LibraryJpeg(Cut(m.frame), 80, 4, 35));
+  EXPECT_EQ(Load(out).size(), QSize(362, 466));
+  const Density d = DensityOf(jpeg);
+  EXPECT_EQ(d.units, 1);
+  EXPECT_EQ(d.x, 66);  // 362 pixels over 4 x 35 mm: 65.7
+  EXPECT_EQ(d.y, 66);
+  // A few pixels of the decoded result against the photo (JPEG is near, not exact).
+  const QImage decoded = Load(out).convertToFormat(QImage::Format_RGB32);
+  for (QPoint p : {QPoint(10, 10), QPoint(181, 233), QPoint(350, 450)}) {
+    const QRgb a = decoded.pixel(p), e = source.pixel(220 + p.x(), 117 + p.y());
+    EXPECT_NEAR(qGreen(a), qGreen(e), 24) << p.x() << "," << p.y();
+  }
+}
+
+TEST_F(Photo, ResamplesToImageSizeAndTilesTheSheet) {
+  QByteArray data = kPassport;
+  data.replace("[Data]\n", "[Data]\nImage_Size=413\nJPEG_Quality=90\n");
+  const QString settings = Settings(data);
+  const Marking m = MarkHead(400, 200, 500, FrameTemplate{35, 45, 29, 34});
+  QImage single = Cut(m.frame);
+  TRect target;
+  ComputeSize(&single, 2, 413, target);
+  ResizeToRect(single, target, 5);
+  ASSERT_EQ(single.size(), QSize(321, 413));
+
+  const QString out = Path(QStringLiteral("one.jpg"));
+  Result r = Run({"photo", photo, out, "--crown", "400,200", "--chin", "500", "--settings", settings});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(ReadBytes(out), LibraryJpeg(single, 90, 4, 35));
+  EXPECT_EQ(DensityOf(ReadBytes(out)).x, 58);  // 321 pixels over 140 mm
+
+  const QString sheet = Path(QStringLiteral("sheet.jpg"));
+  r = Run({"photo", photo, sheet, "--crown", "400,200", "--chin", "500", "--settings", settings, "--sheet"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QImage tiled = TileImage(single, 4, 2);
+  EXPECT_EQ(ReadBytes(sheet), LibraryJpeg(tiled, 90, 4, 35));
+  EXPECT_EQ(Load(sheet).size(), QSize(1284, 826));
+  EXPECT_EQ(DensityOf(ReadBytes(sheet)).x, 233);  // 1284 / (140 / 25.4) = 232.96
+}
+
+TEST_F(Photo, FillsWithWhiteWhereTheFrameLeavesThePhoto) {
+  const QString settings =
+      Settings("[Big]\nFramWidth=60\nFramHeight=80\nMin=20\nMax=30\nCols=1\nRows=1\n[Data]\nSave_Country=UK\n");
+  const QString out = Path(QStringLiteral("edge.jpg"));
+  const Result r = Run({"photo", photo, out, "--crown", "5,20", "--chin", "220", "--template", "Big", "--settings",
+                        settings, "--quality", "100"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const Marking m = MarkHead(5, 20, 220, FrameTemplate{60, 80, 20, 30});
+  ASSERT_LT(m.frame.left, 0);
+  ASSERT_LT(m.frame.top, 0);
+  const QImage expected = Cut(m.frame);
+  EXPECT_EQ(ReadBytes(out), LibraryJpeg(expected, 100, 1, 60));
+  const QImage decoded = Load(out).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(decoded.size(), QSize(m.frame.width, m.frame.height));
+  const QRgb corner = decoded.pixel(3, 3);
+  EXPECT_GE(qRed(corner), 250);
+  EXPECT_GE(qGreen(corner), 250);
+  EXPECT_GE(qBlue(corner), 250);
+}
+
+TEST_F(Photo, UsesTheSavedTemplateByDefault) {
+  const QString settings = Settings("[Data]\nSave_Country=passport\n" + kPassport.mid(kPassport.indexOf("[Passport]")) +
+                                    "[Other]\nFramWidth=20\nFramHeight=20\nMin=5\n");
+  const QString out = Path(QStringLiteral("id.jpg"));
+  ASSERT_EQ(Run({"photo", photo, out, "--crown", "400,200", "--chin", "500", "--settings", settings}).code, 0);
+  EXPECT_EQ(Load(out).size(), QSize(362, 466));
+}
+
+// ------------------------------------------------------------------------------------ errors
+
+struct ErrorCase {
+  const char* name;
+  QStringList args;
+  // The whole line after "kadrio-cli: ", with the full stop the windows add: only after a
+  // last character that sorts after it, so not after a closing quote or parenthesis.
+  QString message;
+};
+
+TEST_F(Photo, RefusesWhatCannotBeMarked) {
+  const QString settings = Settings(kPassport + "[Zero]\nMin=0\n[Short]\nFramWidth=0\n");
+  const QString out = Path(QStringLiteral("never.jpg"));
+  const std::vector<ErrorCase> cases = {
+      {"Min 0", {"--crown", "400,200", "--chin", "500", "--template", "Zero"},
+       QString::fromStdString(MessageOf([] { CheckMinHeadSize(0); }))},
+      {"span under 10", {"--crown", "400,200", "--chin", "209"},
+       "The chin row 209 must lie at least 10 pixels below the crown row 200."},
+      {"chin above crown", {"--crown", "400,200", "--chin", "100"},
+       "The chin row 100 must lie at least 10 pixels below the crown row 200."},
+      {"crown outside", {"--crown", "800,10", "--chin", "500"},
+       "The crown point 800,10 lies outside the photo of 800 x 1000 pixels."},
+      {"frame without width", {"--crown", "400,200", "--chin", "500", "--template", "Short"},
+       "The frame is 0 x 466 pixels and holds no picture; check the template's Width and Height."},
+      {"no crown", {"--chin", "500"},
+       "photo needs --crown X,Y, the top of the head in the photo's pixels."},
+      {"bad crown", {"--crown", "400;200", "--chin", "500"},
+       "Bad value for --crown: \"400;200\" should be two whole numbers joined by \",\""},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = Run(QStringList{"photo", photo, out, "--settings", settings} + c.args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith("kadrio-cli: " + c.message + "\n")) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString());
+    EXPECT_FALSE(QFile::exists(out));
+  }
+  EXPECT_TRUE(QString::fromStdString(MessageOf([] { CheckMinHeadSize(0); })).startsWith("The template's Min Size is 0"));
+}
+
+TEST_F(Cli, RefusesBadCommandLinesWithExitStatusOne) {
+  const QString in = WritePicture(QStringLiteral("in.bmp"), Pattern(20, 10), "bmp");
+  const QString out = Path(QStringLiteral("out.png"));
+  const QString missing = Path(QStringLiteral("missing.bmp"));
+  const QString settings = WriteText(QStringLiteral("s.ini"), "[UK]\nCols=4\n");
+  const std::vector<ErrorCase> cases = {
+      {"unknown step", {"convert", in, out, "--blur"}, "Unknown step or option --blur for convert."},
+      {"not a number", {"convert", in, out, "--fit", "abc"},
+       "Bad value for --fit: \"abc\" is not a whole number from 1 to 65535."},
+      {"zero", {"convert", in, out, "--fit", "0"},
+       "Bad value for --fit: 0 is out of range; give a whole number from 1 to 65535."},
+      {"half a size", {"convert", in, out, "--resample", "10x"},
+       "Bad value for --resample: \"\" is not a whole number from 1 to 65535."},
+      {"no size", {"convert", in, out, "--resample", "10"},
+       "Bad value for --resample: \"10\" should be two whole numbers joined by \"x\""},
+      {"unknown filter", {"convert", in, out, "--resample", "10x10:gauss"},
+       "Unknown filter \"gauss\" for --resample (known filters: box, triangle, hermite, bell, bspline, lanczos3, "
+       "mitchell, stretch)"},
+      {"negative tile", {"convert", in, out, "--tile", "-1x2"},
+       "Bad value for --tile: -1 is out of range; give a whole number from 0 to 65535."},
+      {"empty sheet", {"convert", in, out, "--tile", "0x2"},
+       "--tile 0x2 leaves a sheet without pixels, which has nothing to save."},
+      {"too large", {"convert", in, out, "--resample", "65535x65535"},
+       "--resample would make a picture of 65535 x 65535 pixels, more than the program can hold (at most 65535 "
+       "pixels a side and 2048 MB of pixels)"},
+      {"quality", {"convert", in, "o.jpg", "--quality", "101"},
+       "Bad value for --quality: 101 is out of range; give a whole number from 1 to 100."},
+      {"missing value", {"convert", in, out, "--fit"}, "Option --fit needs a value."},
+      {"missing file", {"convert", missing, out}, QString::fromStdString(MessageOf([&] { Load(missing); }))},
+      {"output extension", {"convert", in, Path("out.gif")},
+       "Cannot write \"" + Path("out.gif") + "\": the output file must end in .jpg, .jpeg, .png or .bmp."},
+      {"one file", {"convert", in}, "convert needs an input file and an output file."},
+      {"unknown template", {"convert", in, "o.jpg", "--template", "Mars", "--settings", settings},
+       "There is no template \"Mars\" in the Settings file \"" + settings + "\""},
+      {"Data is no template", {"convert", in, "o.jpg", "--template", "data", "--settings", settings},
+       "\"data\" holds the program's own settings and is not a template."},
+      {"missing settings", {"convert", in, "o.jpg", "--settings", Path("none.ini")},
+       "The Settings file \"" + Path("none.ini") + "\" does not exist."},
+      {"small sharpen", {"convert", in, out, "--resample", "2x5", "--sharpen"}, "Bitmap must be at least 3x3."},
+      {"unknown command", {"resize", in, out}, "Unknown command \"resize\""},
+      {"info without files", {"info"}, "info needs at least one file."},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith("kadrio-cli: " + c.message + "\n")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_FALSE(QFile::exists(Path("o.jpg")));
+  }
+}
+
+TEST_F(Cli, HelpAndNoArguments) {
+  Result r = Run({QStringLiteral("--help")});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: kadrio-cli")));
+  for (const char* word : {"info FILE", "convert IN OUT", "photo PHOTO OUT.jpg", "--resample WxH[:FILTER]", "--fit N",
+                           "--contrast-down", "--tile COLSxROWS", "--crown X,Y", "--sheet"})
+    EXPECT_TRUE(r.out.contains(QString::fromLatin1(word))) << word;
+  r = Run({QStringLiteral("convert"), QStringLiteral("--help")});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: kadrio-cli")));
+  r = Run({});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.startsWith(QStringLiteral("Usage: kadrio-cli")));
+  EXPECT_EQ(r.out, QString());
+}
+
+}  // namespace
