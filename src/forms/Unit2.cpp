@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include "forms/FormLook.h"
 #include "forms/Unit1.h"
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
@@ -23,19 +24,15 @@ bool Tiled = false;
 
 namespace {
 constexpr int kStatusBarHeight = 23;
+// Template values multiply as 32-bit integers do.
+int32_t Product32(int32_t a, int32_t b) { return static_cast<int32_t>(int64_t(a) * b); }
 const char* const kSaveFilter = "JPEG Image |*.jpg;*.jpeg";
 }  // namespace
 
 TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   Form2 = this;
   setWindowTitle(QStringLiteral("Kadrio"));
-  QPalette p = palette();
-  p.setColor(QPalette::Window, p.color(QPalette::Midlight));
-  setPalette(p);
-  setAutoFillBackground(true);
-  QFont f(QStringLiteral("MS Sans Serif"));
-  f.setPointSize(8);
-  setFont(f);
+  ApplyFormLook(this, QPalette::Midlight);
 
   Image1 = new TImageRect(this);
   Image1->Settings() = ViewSettings{false, true, false};
@@ -162,13 +159,11 @@ void TForm2::iletheimage1Click() {
   const int32_t framHeight = Form1->H->Value();
   Image1->SetPicture(TileImage(Picture(), cols, rows));
   Tiled = true;
-  // 32-bit products, as the template values are.
-  const auto product = [](int32_t a, int32_t b) { return static_cast<int32_t>(int64_t(a) * b); };
   const double mmPerInch = static_cast<double>(MmPerInch);
-  SheetWidthMm = product(cols, framWidth);
-  SheetHeightMm = product(rows, framHeight);
-  SheetWidthIn = product(cols, framWidth) / mmPerInch;
-  SheetHeightIn = product(rows, framHeight) / mmPerInch;
+  SheetWidthMm = Product32(cols, framWidth);
+  SheetHeightMm = Product32(rows, framHeight);
+  SheetWidthIn = Product32(cols, framWidth) / mmPerInch;
+  SheetHeightIn = Product32(rows, framHeight) / mmPerInch;
   const QLocale locale;
   auto one = [&](long double v) { return locale.toString(static_cast<double>(v), 'f', 1); };
   setWindowTitle(QStringLiteral("%1mm(%2in) %3mm(%4in)")
@@ -219,12 +214,11 @@ void TForm2::Saveanimage1Click() {
 }
 
 void TForm2::Print1Click() {
-  const auto product = [](int32_t a, int32_t b) { return static_cast<int32_t>(int64_t(a) * b); };
   int32_t width = Form1->W->Value();
   int32_t height = Form1->H->Value();
   if (Tiled) {
-    width = product(width, Form1->Cols->Value());
-    height = product(height, Form1->Rows->Value());
+    width = Product32(width, Form1->Cols->Value());
+    height = Product32(height, Form1->Rows->Value());
   }
   PrintAtTrueSize(Picture(), width, height, this);
 }

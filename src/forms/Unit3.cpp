@@ -1,5 +1,6 @@
 #include "forms/Unit3.h"
 
+#include "forms/FormLook.h"
 #include "forms/Unit1.h"
 
 namespace kadrio {
@@ -15,13 +16,7 @@ TForm3::TForm3(QWidget* parent)
                           Qt::CustomizeWindowHint) {
   Form3 = this;
   setWindowTitle(QStringLiteral("Templates"));
-  QPalette p = palette();
-  p.setColor(QPalette::Window, p.color(QPalette::Button));
-  setPalette(p);
-  setAutoFillBackground(true);
-  QFont f(QStringLiteral("MS Sans Serif"));
-  f.setPixelSize(11);
-  setFont(f);
+  ApplyFormLook(this, QPalette::Button);
   // The close box only hides the window; it never ends the program.
   setAttribute(Qt::WA_QuitOnClose, false);
 }
