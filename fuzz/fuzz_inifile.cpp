@@ -45,14 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.write(content.data(), qint64(content.size()));
   }
   TIniFile ini(path);
-  const QString data = QStringLiteral("Data");
+  const QString dataSection = QStringLiteral("Data");
 
   // What the settings load reads.
   const QStringList sections = ini.ReadSections();
-  (void)ini.ReadInteger(data, QStringLiteral("JPEG_Quality"), 80);
-  (void)ini.ReadBool(data, QStringLiteral("No_Frame"), false);
-  (void)ini.ReadInteger(data, QStringLiteral("Image_Size"), -1);
-  const QString current = ini.ReadString(data, QStringLiteral("Save_Country"), QStringLiteral("UK"));
+  (void)ini.ReadInteger(dataSection, QStringLiteral("JPEG_Quality"), 80);
+  (void)ini.ReadBool(dataSection, QStringLiteral("No_Frame"), false);
+  (void)ini.ReadInteger(dataSection, QStringLiteral("Image_Size"), -1);
+  const QString current = ini.ReadString(dataSection, QStringLiteral("Save_Country"), QStringLiteral("UK"));
   if (current.size() > TIniFile::MaxValueLength) std::abort();
   for (const char* key : {"FramWidth", "FramHeight", "Min", "Max", "Cols", "Rows"})
     (void)ini.ReadInteger(current, QString::fromLatin1(key), 35);
