@@ -92,3 +92,9 @@ TEST(StepHead, MinEditedToZeroAfterMarkingCannotDivideByZero) {
   const FrameTemplate edited{35, 45, 0, 34};
   EXPECT_THROW(StepHead(m, false, edited), Error);
 }
+
+TEST(MarkHead, AHugeTemplateIsRefusedNotWrapped) {
+  const FrameTemplate huge{35, 2000000000, 29, 34};
+  EXPECT_THROW(MarkHead(200, 100, 400, huge), Error);
+  EXPECT_NO_THROW(MarkHead(200, 100, 400, FrameTemplate{35, 100000, 29, 34}));
+}

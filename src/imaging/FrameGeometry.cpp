@@ -1,5 +1,7 @@
 #include "imaging/FrameGeometry.h"
 
+#include <cmath>
+
 #include "platform/errors.h"
 #include "platform/numbers.h"
 
@@ -12,10 +14,16 @@ long double ScaleFor(int32_t barHeight, int32_t headSizeMm) {
 
 Box LayFrame(const Box& bar, long double pixelsPerMm, int32_t framWidth, int32_t framHeight) {
   const double scale = static_cast<double>(pixelsPerMm);
-  Box frame;
   // Products of a template value and the scale are formed in double precision.
-  frame.height = static_cast<int32_t>(Round(static_cast<double>(framHeight) * scale));
-  frame.width = static_cast<int32_t>(Round(static_cast<double>(framWidth) * scale));
+  const double height = static_cast<double>(framHeight) * scale;
+  const double width = static_cast<double>(framWidth) * scale;
+  // A template edited by hand to a huge size would not fit the frame's 32-bit sides.
+  if (!(std::fabs(height) <= kMaxFramePixels && std::fabs(width) <= kMaxFramePixels))
+    throw Error("The frame of " + std::to_string(framWidth) + " x " + std::to_string(framHeight) +
+                " mm would be too large at this scale");
+  Box frame;
+  frame.height = static_cast<int32_t>(Round(height));
+  frame.width = static_cast<int32_t>(Round(width));
   frame.top = bar.top + static_cast<int32_t>(Round(bar.height / 2.0L - frame.height / 2.0L));
   frame.left = bar.left + static_cast<int32_t>(Round(bar.width / 2.0L - frame.width / 2.0L));
   return frame;

@@ -24,6 +24,9 @@ struct FrameTemplate {
   int32_t max = 34;
 };
 
+// Frames beyond this many pixels a side are refused rather than wrapped.
+inline constexpr double kMaxFramePixels = 16777215.0;
+
 // Drags shorter than this many pixels (downward) mark nothing.
 inline constexpr int32_t kMinimumMarkPixels = 10;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "imaging/bitmapstuff.h"
+#include "imaging/picturememory.h"
 #include "platform/errors.h"
 
 namespace kadrio {
@@ -24,9 +25,8 @@ QImage TileImage(const QImage& picture, int32_t cols, int32_t rows) {
   CheckSheetSize(picture.width(), picture.height(), cols, rows);
   const int w = picture.width();
   const int h = picture.height();
-  QImage sheet(w * cols, h * rows, kWorkingFormat);
-  if (sheet.isNull()) return sheet;
-  if (sheet.width() == 0 || sheet.height() == 0) return QImage();
+  if (w * cols == 0 || h * rows == 0) return QImage();
+  QImage sheet = imaging::NewWorkingImage(w * cols, h * rows);
   const QImage source = picture.format() == kWorkingFormat ? picture : picture.convertToFormat(kWorkingFormat);
   const size_t cellBytes = size_t(w) * 3;
   // Build one sheet row from a picture row, then copy it to the matching row of every cell below.

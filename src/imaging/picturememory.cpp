@@ -36,20 +36,23 @@ PixelBuffer AllocatePixels(size_t bytes) {
   return PixelBuffer(static_cast<uint8_t*>(p));
 }
 
-QImage NewWorkingImage(int32_t w, int32_t h) {
+QImage NewWorkingImage(int32_t w, int32_t h) { return NewImage(w, h, QImage::Format_BGR888); }
+
+QImage NewImage(int32_t w, int32_t h, QImage::Format format) {
   if (w <= 0 || h <= 0) throw Error("A bitmap needs a width and a height of at least 1");
-  const int64_t bpl = (static_cast<int64_t>(w) * 24 + 31) / 32 * 4;
+  const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+  const int64_t bpl = (static_cast<int64_t>(w) * depth + 31) / 32 * 4;
   const int64_t bytes = bpl * h;
   if (bpl > INT32_MAX || bytes / bpl != h)
     throw Error("A bitmap of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is too large");
   if (static_cast<size_t>(bytes) < kLargeBuffer) {
-    QImage img(w, h, QImage::Format_BGR888);
+    QImage img(w, h, format);
     if (img.isNull())
       throw Error("Not enough memory for a bitmap of " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
     return img;
   }
   PixelBuffer buffer = AllocatePixels(static_cast<size_t>(bytes));
-  QImage img(buffer.get(), w, h, static_cast<qsizetype>(bpl), QImage::Format_BGR888, ReleasePixels, buffer.get());
+  QImage img(buffer.get(), w, h, static_cast<qsizetype>(bpl), format, ReleasePixels, buffer.get());
   if (img.isNull())
     throw Error("Not enough memory for a bitmap of " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
   buffer.release();  // the picture frees it with ReleasePixels

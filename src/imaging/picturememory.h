@@ -25,4 +25,7 @@ PixelBuffer AllocatePixels(size_t bytes);
 // Throws kadrio::Error when there is not enough memory.
 QImage NewWorkingImage(int32_t w, int32_t h);
 
+// The same for any format whose rows are padded to four bytes (RGB32, ARGB32, BGR888, ...).
+QImage NewImage(int32_t w, int32_t h, QImage::Format format);
+
 }  // namespace kadrio::imaging

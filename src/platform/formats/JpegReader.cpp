@@ -7,6 +7,7 @@
 
 #include <jpeglib.h>
 
+#include "imaging/picturememory.h"
 #include "platform/formats/FormatSupport.h"
 
 namespace kadrio::formats {
@@ -129,8 +130,8 @@ QImage ReadJpeg(const QByteArray& bytes) {
     orientation = OrientationOf(s);
     try {
       CheckPictureSize(s.cinfo.image_width, s.cinfo.image_height);
-      image = QImage(int(s.cinfo.image_width), int(s.cinfo.image_height), QImage::Format_RGB32);
-      if (image.isNull()) failure = "not enough memory for the picture";
+      // Large photos go to huge-page memory: first touches of fresh pages cost more than the decode.
+      image = imaging::NewImage(int(s.cinfo.image_width), int(s.cinfo.image_height), QImage::Format_RGB32);
     } catch (const Error& e) {
       failure = e.what();
     }
