@@ -110,8 +110,7 @@ DibResult DecodeDib(const ByteView& file, size_t info, size_t bitsOffset, size_t
   const uint8_t* src = file.data() + std::min(bits, file.size());
 
   DibResult result;
-  QImage image(int(width), int(height), QImage::Format_ARGB32);
-  if (image.isNull()) Fail("not enough memory for the picture");
+  QImage image = NewPicture(width, height, QImage::Format_ARGB32);
   image.fill(qRgba(255, 255, 255, 0));  // undefined pixels are transparent, shown white
   auto row = [&](int64_t r) { return reinterpret_cast<QRgb*>(image.scanLine(int(topDown ? r : height - 1 - r))); };
   const int64_t w = width, h = height;

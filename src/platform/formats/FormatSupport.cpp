@@ -2,20 +2,25 @@
 
 #include <QPainter>
 
+#include "imaging/picturememory.h"
+
 namespace kadrio::formats {
 
 void Fail(const std::string& message) { throw Error(message); }
 
-QImage NewOpaqueImage(int64_t width, int64_t height) {
+QImage NewPicture(int64_t width, int64_t height, QImage::Format format) {
   CheckPictureSize(width, height);
-  QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
-  if (image.isNull()) Fail("not enough memory for a picture of " + std::to_string(width) + " x " +
-                           std::to_string(height) + " pixels");
+  // Large pictures come from huge-page memory: first touches of fresh pages cost more than decoding.
+  return imaging::NewImage(static_cast<int32_t>(width), static_cast<int32_t>(height), format);
+}
+
+QImage NewOpaqueImage(int64_t width, int64_t height) {
+  QImage image = NewPicture(width, height, QImage::Format_RGB32);
   image.fill(Qt::white);
   return image;
 }
 
-QImage OverWhite(const QImage& image) {
+QImage OverWhite(QImage image) {
   if (image.isNull()) return image;
   if (!image.hasAlphaChannel()) {
     if (image.format() == QImage::Format_RGB32) return image;
@@ -23,19 +28,20 @@ QImage OverWhite(const QImage& image) {
     if (converted.isNull()) Fail("not enough memory to convert the picture");
     return converted;
   }
-  QImage straight = image.convertToFormat(QImage::Format_ARGB32);
-  if (straight.isNull()) Fail("not enough memory to convert the picture");
-  QImage out(straight.width(), straight.height(), QImage::Format_RGB32);
-  if (out.isNull()) Fail("not enough memory to convert the picture");
-  for (int y = 0; y < straight.height(); ++y) {
-    const QRgb* src = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
-    QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < straight.width(); ++x) {
-      const QRgb p = src[x];
-      dst[x] = BlendOverWhite(qRed(p), qGreen(p), qBlue(p), qAlpha(p));
+  if (image.format() != QImage::Format_ARGB32) {
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull()) Fail("not enough memory to convert the picture");
+  }
+  // Composed in place: ARGB32 and RGB32 share their layout, so no second picture is needed.
+  for (int y = 0; y < image.height(); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = row[x];
+      row[x] = BlendOverWhite(qRed(p), qGreen(p), qBlue(p), qAlpha(p));
     }
   }
-  return out;
+  image.reinterpretAsFormat(QImage::Format_RGB32);
+  return image;
 }
 
 QImage ApplyOrientation(const QImage& source, int orientation) {

@@ -59,9 +59,11 @@ class ByteView {
 // A white, opaque picture of the given size in the registry's result format
 // (Format_RGB32). Calls CheckPictureSize first.
 QImage NewOpaqueImage(int64_t width, int64_t height);
+// A picture whose pixels are not yet set; checked against the limits, large ones in huge pages.
+QImage NewPicture(int64_t width, int64_t height, QImage::Format format);
 
 // Composes any transparency over white and returns a Format_RGB32 picture.
-QImage OverWhite(const QImage& image);
+QImage OverWhite(QImage image);
 
 // One straight-alpha RGBA pixel composed over white, as 0xffRRGGBB.
 inline uint32_t BlendOverWhite(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {

@@ -95,8 +95,7 @@ QImage ReadPng(const QByteArray& bytes) {
     Fail(std::string("corrupt PNG data (") + source.message + ")");
   }
   CheckPictureSize(header.width, header.height);
-  QImage image(int(header.width), int(header.height), QImage::Format_ARGB32);
-  if (image.isNull()) Fail("not enough memory for the picture");
+  QImage image = NewPicture(header.width, header.height, QImage::Format_ARGB32);
   image.fill(qRgba(255, 255, 255, 0));
   volatile png_uint_32 rowsDone = 0;
   if (!ReadRows(png, image.bits(), size_t(image.bytesPerLine()), header, &rowsDone)) {

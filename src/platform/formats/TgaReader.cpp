@@ -65,8 +65,7 @@ QImage ReadTga(const QByteArray& bytes) {
     }
   };
 
-  QImage image(int(width), int(height), QImage::Format_ARGB32);
-  if (image.isNull()) Fail("not enough memory for the picture");
+  QImage image = NewPicture(width, height, QImage::Format_ARGB32);
   image.fill(qRgba(255, 255, 255, 0));
   const bool topDown = descriptor & 0x20, rightToLeft = descriptor & 0x10;
   const uint64_t total = uint64_t(width) * uint64_t(height);
