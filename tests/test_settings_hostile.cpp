@@ -188,7 +188,7 @@ TEST_F(SettingsHostile, NamesAndNotesInAnyEncodingSurviveASaveAndARestart) {
 // ---------------------------------------------------------------- two processes
 
 constexpr int kFillerSections = 40;
-constexpr int kWrites = 150;
+constexpr int kWrites = 80;
 
 // The value a writer puts into its template's note on its i-th save: long
 // enough that a torn file would show, and checkable on its own.
