@@ -31,8 +31,9 @@ REGISTRY_EXTENSIONS=(bmp dib rle ico wmf emf jpg jpeg jpe jfif png gif jp2 j2k j
 ALL_TARGETS=(fuzz_registry fuzz_inifile fuzz_jfif_patch $(printf '%s\n' "${!FAMILIES[@]}" | sort))
 
 build_targets() {
+  mkdir -p "$build/logs"
   CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j2 --target "$@"
+  cmake --build "$build" -j2 --target "$@" >"$build/logs/build.log" 2>&1 || { tail -30 "$build/logs/build.log"; exit 1; }
 }
 
 # Files of the given extensions (any letter case) from the seed folders.
@@ -80,7 +81,10 @@ run_target() {  # run_target TARGET SECONDS
   make_corpus "$target" "$corpus"
   echo "== $target for ${seconds}s"
   # A picture may legitimately take up to 2 GB of pixels; more than 3 GB is a finding.
-  QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+  # The Settings and patch targets write a file on every run: in memory when /dev/shm is there.
+  local tmp=${TMPDIR:-/tmp}
+  [ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
+  TMPDIR="$tmp" QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
     UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/$target" "$corpus" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 \
     -malloc_limit_mb=3072 -max_len=262144 -artifact_prefix="$findings" -print_final_stats=1 >"$log" 2>&1 \
