@@ -98,3 +98,20 @@ TEST(Regressions, EveryKeptInputGivesAPictureOrAClearMessage) {
 
 }  // namespace
 }  // namespace kadrio
+
+// A few bytes declaring a huge picture are refused before the picture is allocated.
+TEST(Regressions, SmallFilesDeclaringHugePicturesAreRefused) {
+  using namespace kadrio;
+  RegisterStandardReaders();
+  const char* names[] = {"targa-22-bytes-declaring-23000x23000.tga", "targa-rle-157-bytes-declaring-32770x2302.tga",
+                         "autodesk-animator1-small-file-large-picture.cel"};
+  for (const char* name : names) {
+    const QString path = QStringLiteral(KADRIO_TEST_DATA "/regressions/") + QString::fromLatin1(name);
+    try {
+      PictureRegistry::Instance().LoadFromFile(path);
+      ADD_FAILURE() << name << " was loaded";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("far too little data"), std::string::npos) << name << ": " << e.what();
+    }
+  }
+}

@@ -40,8 +40,9 @@ QImage ReadAnimator1(const ByteView& f) {
     palette[i] = qRgb(scale(p[0]), scale(p[1]), scale(p[2]));
   }
   const size_t start = 32 + 768, count = size_t(width) * size_t(height);
-  std::vector<uint8_t> pixels(count, 0);
   if (start >= f.size()) Fail("truncated Autodesk picture (no pixel data)");
+  CheckDataCanFill(width, height, f.size() - start);  // one byte a pixel, uncompressed
+  std::vector<uint8_t> pixels(count, 0);
   std::memcpy(pixels.data(), f.data() + start, std::min(count, f.size() - start));
   return FromIndices(pixels, width, height, palette);
 }

@@ -8,6 +8,13 @@ namespace kadrio::formats {
 
 void Fail(const std::string& message) { throw Error(message); }
 
+void CheckDataCanFill(int64_t width, int64_t height, uint64_t mostPixelsTheDataCanHold) {
+  const uint64_t declared = uint64_t(width) * uint64_t(height);
+  if (mostPixelsTheDataCanHold < declared / 100)
+    Fail("the file holds far too little data for a picture of " + std::to_string(width) + " x " +
+         std::to_string(height) + " pixels");
+}
+
 QImage NewPicture(int64_t width, int64_t height, QImage::Format format) {
   CheckPictureSize(width, height);
   // Large pictures come from huge-page memory: first touches of fresh pages cost more than decoding.

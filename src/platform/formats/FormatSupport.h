@@ -59,6 +59,10 @@ class ByteView {
 // A white, opaque picture of the given size in the registry's result format
 // (Format_RGB32). Calls CheckPictureSize first.
 QImage NewOpaqueImage(int64_t width, int64_t height);
+// Refuses a picture whose file could not fill even 1% of the declared pixels, however
+// densely the format packs them: a few bytes declaring a huge picture would otherwise cost
+// the whole allocation for a blank page. A file merely cut short still shows what it holds.
+void CheckDataCanFill(int64_t width, int64_t height, uint64_t mostPixelsTheDataCanHold);
 // A picture whose pixels are not yet set; checked against the limits, large ones in huge pages.
 QImage NewPicture(int64_t width, int64_t height, QImage::Format format);
 

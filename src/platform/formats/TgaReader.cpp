@@ -65,6 +65,12 @@ QImage ReadTga(const QByteArray& bytes) {
     }
   };
 
+  {
+    // Densest packing: one run packet of 128 pixels in 1 + bytesPerPixel bytes.
+    const uint64_t left = pos < file.size() ? uint64_t(file.size() - pos) : 0;
+    const bool rle = kind >= 9;
+    CheckDataCanFill(width, height, rle ? (left / (1 + bytesPerPixel) + 1) * 128 : left / bytesPerPixel + 1);
+  }
   QImage image = NewPicture(width, height, QImage::Format_ARGB32);
   image.fill(qRgba(255, 255, 255, 0));
   const bool topDown = descriptor & 0x20, rightToLeft = descriptor & 0x10;
