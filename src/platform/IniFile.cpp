@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include <algorithm>
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -99,9 +101,16 @@ LoadResult Load(const QString& path, Document& doc) {
   if (!fi.isFile()) return LoadResult::Unreadable;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return file.exists() ? LoadResult::Unreadable : LoadResult::Missing;
-  // Read one byte past the limit: a file that grew since it was looked at
-  // is caught here as well.
-  QByteArray data = file.read(TIniFile::MaxFileSize + 1);
+  // Read what the file holds now, plus one byte, never more than one byte past the limit:
+  // a file that grew since it was looked at is caught here as well, and a small file
+  // costs no 4 MB buffer.
+  const qint64 want = std::min<qint64>(std::max<qint64>(file.size(), 0), TIniFile::MaxFileSize) + 1;
+  QByteArray data = file.read(want);
+  while (data.size() == want && data.size() <= TIniFile::MaxFileSize && file.error() == QFileDevice::NoError) {
+    const QByteArray more = file.read(TIniFile::MaxFileSize + 1 - data.size());
+    if (more.isEmpty()) break;
+    data += more;
+  }
   if (data.size() > TIniFile::MaxFileSize || file.error() != QFileDevice::NoError) return LoadResult::Unreadable;
 
   qsizetype pos = 0;
