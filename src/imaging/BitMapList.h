@@ -1,6 +1,4 @@
 #pragma once
-// TEAM NOTE (temporary, removed before release): every developer must read /work/briefs/common.md
-// before writing code. It binds you: git rules, your own build dir, authorship, tests.
 // An owned, ordered list of picture copies: the result window's undo history.
 #include <QImage>
 #include <QObject>

@@ -1,6 +1,4 @@
 #pragma once
-// TEAM NOTE (temporary, removed before release): every developer must read /work/briefs/common.md
-// before writing code. It binds you: git rules, your own build dir, authorship, tests.
 // Pixel operations on the working picture: a QImage in Format_BGR888 (24 bits a pixel,
 // blue, green, red; rows padded to four bytes; row 0 at the top; pixels shared until written).
 // Every routine converts its picture to that format first and leaves it so.

@@ -1,6 +1,4 @@
 #pragma once
-// TEAM NOTE (temporary, removed before release): every developer must read /work/briefs/common.md
-// before writing code. It binds you: git rules, your own build dir, authorship, tests.
 // File-name extension -> picture reader. Readers decode from bytes in memory and
 // throw kadrio::Error with a clear message on any failure.
 #include <QByteArray>

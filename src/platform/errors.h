@@ -1,6 +1,4 @@
 #pragma once
-// TEAM NOTE (temporary, removed before release): every developer must read /work/briefs/common.md
-// before writing code. It binds you: git rules, your own build dir, authorship, tests.
 #include <stdexcept>
 #include <string>
 
