@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "BenchPictures.h"
 #include "imaging/bitmapstuff.h"
 #include "imaging/parallel.h"
 
@@ -15,18 +16,7 @@ namespace {
 
 using namespace kadrio;
 
-QImage MakePicture(int w, int h) {
-  QImage img(w, h, QImage::Format_BGR888);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = img.scanLine(y);
-    for (int x = 0; x < w; ++x) {
-      row[3 * x] = static_cast<uint8_t>((x * 255) / (w - 1));
-      row[3 * x + 1] = static_cast<uint8_t>((y * 255) / (h - 1));
-      row[3 * x + 2] = static_cast<uint8_t>(((x / 7 + y / 5) % 2) ? 230 : 20);
-    }
-  }
-  return img;
-}
+QImage MakePicture(int w, int h) { return bench::MakePicture(w, h); }
 
 const QImage& Picture24MP() {
   static const QImage img = MakePicture(6000, 4000);
