@@ -13,13 +13,6 @@
 #include "platform/errors.h"
 #include "platform/numbers.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define KADRIO_X86_SIMD 1
-#include <immintrin.h>
-#else
-#define KADRIO_X86_SIMD 0
-#endif
-
 namespace kadrio {
 
 namespace {

@@ -7,6 +7,14 @@
 #include <cstdint>
 #include <functional>
 
+// Whether the x86 vector code is compiled in (chosen at run time by SimdAllowed/Avx2Allowed).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KADRIO_X86_SIMD 1
+#include <immintrin.h>
+#else
+#define KADRIO_X86_SIMD 0
+#endif
+
 namespace kadrio::imaging {
 
 // Knobs for tests and benchmarks. threads: 0 = automatic (all cores for large jobs, one
