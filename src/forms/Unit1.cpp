@@ -38,8 +38,6 @@ const char* const kOpenPictureFilter =
 
 namespace {
 
-const QString kDataSection = QStringLiteral("Data");
-
 QLabel* MakeMarkerLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
   QFont font(QStringLiteral("Sans Serif"));
@@ -418,13 +416,22 @@ void TForm1::RebuildTemplateList() {
 
 void TForm1::LoadSettings() {
   RebuildTemplateList();
-  TIniFile ini(SettingsFilePath());
-  JpegQuality = ini.ReadInteger(kDataSection, QStringLiteral("JPEG_Quality"), 80);
-  NoFrame = ini.ReadBool(kDataSection, QStringLiteral("No_Frame"), false);
-  ImageSize = ini.ReadInteger(kDataSection, QStringLiteral("Image_Size"), -1);
-  CurrentTemplate = ini.ReadString(kDataSection, QStringLiteral("Save_Country"), QStringLiteral("UK"));
+  const DataSettings data = ReadDataSettings(TIniFile(SettingsFilePath()));
+  ApplyDataSettings(data);
+  CurrentTemplate = data.saveCountry;
   LoadTemplate(CurrentTemplate);
   Country->SelectByName(CurrentTemplate);
+}
+
+void TForm1::ApplyDataSettings(const DataSettings& settings) {
+  JpegQuality = settings.jpegQuality;
+  NoFrame = settings.noFrame;
+  ImageSize = settings.imageSize;
+  CaptureSource = settings.captureSource;
+  CaptureDpi = settings.captureDpi;
+  PaperSize = settings.paperSize;
+  PaperGap = settings.paperGap;
+  CutLines = settings.cutLines;
 }
 
 void TForm1::LoadTemplate(const QString& name) {

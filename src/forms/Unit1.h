@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "imaging/FrameGeometry.h"
+#include "platform/Settings.h"
 #include "platform/widgets/CountryCombo.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/Shape.h"
@@ -34,6 +35,12 @@ class TForm1 : public QWidget {
   int32_t JpegQuality = 80;
   bool NoFrame = false;
   int32_t ImageSize = -1;
+  // The newer global settings (see platform/Settings.h); absent keys keep today's behaviour.
+  int32_t CaptureSource = 0;
+  int32_t CaptureDpi = 0;
+  QString PaperSize;
+  int32_t PaperGap = 2;
+  bool CutLines = false;
   QString ImageFileName;
 
   // --- Marking state (all 0 at start) ---
@@ -93,6 +100,8 @@ class TForm1 : public QWidget {
   void About1Click();
   // Template panel
   void LoadSettings();
+  // Takes the global settings into the fields above (at start-up and after the Settings window saves).
+  void ApplyDataSettings(const DataSettings& settings);
   void LoadTemplate(const QString& name);
   void CountrySelect();
   void Button4Click();

@@ -9,10 +9,6 @@
 
 namespace kadrio::cli {
 
-namespace {
-const QString kDataSection = QStringLiteral("Data");
-}
-
 QString DefaultSettingsPath(const QString& programDir) {
   return SettingsPathFor(QDir(programDir).filePath(QStringLiteral("kadrio")));
 }
@@ -27,8 +23,7 @@ TemplateSettings LoadTemplateSettings(const std::optional<QString>& settingsFile
     if (!info.isFile()) throw FileError("The Settings file \"" + settingsFile->toStdString() + "\" is not a file");
   }
   const TIniFile ini(s.settingsPath);
-  s.jpegQuality = ini.ReadInteger(kDataSection, QStringLiteral("JPEG_Quality"), 80);
-  s.imageSize = ini.ReadInteger(kDataSection, QStringLiteral("Image_Size"), -1);
+  s.data = ReadDataSettings(ini);
   if (templateName) {
     s.name = *templateName;
     if (s.name.compare(kDataSection, Qt::CaseInsensitive) == 0)
@@ -37,7 +32,7 @@ TemplateSettings LoadTemplateSettings(const std::optional<QString>& settingsFile
       throw Error("There is no template \"" + s.name.toStdString() + "\" in the Settings file \"" +
                   s.settingsPath.toStdString() + "\"");
   } else {
-    s.name = ini.ReadString(kDataSection, QStringLiteral("Save_Country"), QStringLiteral("UK"));
+    s.name = s.data.saveCountry;
   }
   s.frame.framWidth = ini.ReadInteger(s.name, QStringLiteral("FramWidth"), 35);
   s.frame.framHeight = ini.ReadInteger(s.name, QStringLiteral("FramHeight"), 45);

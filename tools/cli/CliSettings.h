@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "imaging/FrameGeometry.h"
+#include "platform/Settings.h"
 
 namespace kadrio::cli {
 
@@ -15,8 +16,7 @@ struct TemplateSettings {
   FrameTemplate frame;   // FramWidth, FramHeight, Min, Max
   int32_t cols = 4;
   int32_t rows = 2;
-  int32_t jpegQuality = 80;  // "JPEG_Quality" of the section "Data"
-  int32_t imageSize = -1;    // "Image_Size" of the section "Data"
+  DataSettings data;     // the section "Data"
 };
 
 // The Settings file the windows use when the program lives in `programDir`: "kadrio.ini" there.

@@ -150,7 +150,7 @@ int RunConvert(const QStringList& args, const Streams& io) {
   JpegSettings jpegSettings;
   if (kind == OutputKind::Jpeg) {
     const TemplateSettings s = LoadTemplateSettings(jpeg.settingsFile, jpeg.templateName, io.programDir);
-    jpegSettings = JpegSettings{jpeg.quality.value_or(s.jpegQuality), s.cols, s.frame.framWidth};
+    jpegSettings = JpegSettings{jpeg.quality.value_or(s.data.jpegQuality), s.cols, s.frame.framWidth};
   }
 
   QImage picture = Load(in);
@@ -197,7 +197,7 @@ int RunPhoto(const QStringList& args, const Streams& io) {
   const TemplateSettings s = LoadTemplateSettings(jpeg.settingsFile, jpeg.templateName, io.programDir);
   const QImage photo = Load(in);
   const IdentityPhoto made = MakeIdentityPhoto(photo, request, s);
-  ReportNotice(WritePicture(made.picture, out, JpegSettings{jpeg.quality.value_or(s.jpegQuality), s.cols,
+  ReportNotice(WritePicture(made.picture, out, JpegSettings{jpeg.quality.value_or(s.data.jpegQuality), s.cols,
                                                              s.frame.framWidth}),
                io);
   return 0;

@@ -73,15 +73,15 @@ IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& r, cons
   result.marking = MarkHead(r.crownX, r.crownY, r.chinY, settings.frame);
   result.picture = CutFrame(photo, result.marking.frame);
 
-  if (settings.imageSize >= 0) {
+  if (settings.data.imageSize >= 0) {
     TRect target;
-    ComputeSize(&result.picture, 2, settings.imageSize, target);
+    ComputeSize(&result.picture, 2, settings.data.imageSize, target);
     if (target.Right < 1 || target.Bottom < 1)
-      throw Error("Image_Size " + std::to_string(settings.imageSize) + " leaves a photo of " +
+      throw Error("Image_Size " + std::to_string(settings.data.imageSize) + " leaves a photo of " +
                   SizeText(target.Right, target.Bottom) + " pixels, which has nothing to save");
     if (int64_t(target.Right) > kMaxPictureSide || int64_t(target.Bottom) > kMaxPictureSide ||
         int64_t(target.Right) * target.Bottom > kMaxPictureBytes / 3)
-      throw Error("Image_Size " + std::to_string(settings.imageSize) + " would make a photo of " +
+      throw Error("Image_Size " + std::to_string(settings.data.imageSize) + " would make a photo of " +
                   SizeText(target.Right, target.Bottom) + " pixels, more than the program can hold");
     ResizeToRect(result.picture, target, 5);
   }
