@@ -4,6 +4,7 @@
 #include "FormsFixture.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPageSize>
@@ -244,5 +245,84 @@ TEST_F(TrueSize, BadPaperSettingsGiveTheDefaultOrAClearMessage) {
       EXPECT_EQ(Form2->Picture().size(), photo.size());
     }
     DestroyForms();
+  }
+}
+
+// ------------------------------------------------------------------------- the Save dialog
+
+class SaveDialog : public TrueSize {
+ protected:
+  QString photoPath;
+  QImage photo = PatternPhoto(300, 200);
+  void SetUp() override {
+    TrueSize::SetUp();
+    Start();
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("photos")));
+    photoPath = dir.filePath(QStringLiteral("photos/anna.smith.png"));
+    ASSERT_TRUE(photo.save(photoPath, "PNG"));
+    // Loaded through the open dialog, as the user does.
+    dialogs->openAnswers.push_back(photoPath);
+    Form1->Loadafile1->trigger();
+    ASSERT_EQ(Form1->ImageFilePath, photoPath);
+    Capture(PatternPhoto(100, 129));
+  }
+  void Save(const QString& answer) {
+    dialogs->saveAnswers.push_back(answer);
+    Form2->Saveanimage1->trigger();
+  }
+};
+
+TEST_F(SaveDialog, ProposesTheBaseNameAndTemplateBesideThePhoto) {
+  Save(QString());  // cancelled
+  EXPECT_EQ(dialogs->lastSaveProposal, dir.filePath(QStringLiteral("photos/anna.smith_UK.jpg")));
+  EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("photos"))).entryList(QDir::Files) == QStringList{"anna.smith.png"});
+  // A photo dropped on the window sets the path too.
+  const QString dropped = dir.filePath(QStringLiteral("other.png"));
+  ASSERT_TRUE(photo.save(dropped, "PNG"));
+  Form1->WMDropFiles({dropped});
+  Save(QString());
+  EXPECT_EQ(dialogs->lastSaveProposal, dir.filePath(QStringLiteral("other_UK.jpg")));
+}
+
+TEST_F(SaveDialog, AsksBeforeReplacingAFile) {
+  const QString target = dir.filePath(QStringLiteral("photos/old.jpg"));
+  const QByteArray old = "not a picture yet";
+  {
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(old);
+  }
+  dialogs->replaceAnswers.push_back(false);
+  Save(target);
+  EXPECT_EQ(dialogs->replaceQuestions, QStringList{target});
+  EXPECT_EQ(ReadBytes(target), old);
+
+  dialogs->replaceAnswers.push_back(true);
+  Save(dir.filePath(QStringLiteral("photos/old")));  // the extension is added before asking
+  EXPECT_EQ(dialogs->replaceQuestions, (QStringList{target, target}));
+  EXPECT_EQ(QImage(target).size(), QSize(100, 129));
+  EXPECT_EQ(JpegDpi(target), 73);  // 100 pixels for 35 mm
+
+  Save(dir.filePath(QStringLiteral("photos/new.jpg")));  // a new file: no question
+  EXPECT_EQ(dialogs->replaceQuestions.size(), 2);
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("photos/new.jpg"))));
+  EXPECT_TRUE(dialogs->errors.isEmpty());
+}
+
+TEST_F(SaveDialog, RefusesToReplaceTheLoadedPhotoHoweverItIsSpelt) {
+  const QByteArray original = ReadBytes(photoPath);
+  ASSERT_TRUE(QFile::link(photoPath, dir.filePath(QStringLiteral("link.png"))));
+  const QString spellings[] = {photoPath, dir.filePath(QStringLiteral("photos/../photos/./anna.smith.png")),
+                               dir.filePath(QStringLiteral("link.png"))};
+  for (const QString& spelling : spellings) {
+    SCOPED_TRACE(spelling.toStdString());
+    dialogs->errors.clear();
+    Save(spelling);
+    ASSERT_EQ(dialogs->errors.size(), 1);
+    EXPECT_EQ(dialogs->errors[0], "Kadrio|\"" + spelling +
+                                      "\" is the photo you loaded; it is not replaced. Save the result under another "
+                                      "name.");
+    EXPECT_TRUE(dialogs->replaceQuestions.isEmpty());
+    EXPECT_EQ(ReadBytes(photoPath), original);
   }
 }
