@@ -54,10 +54,13 @@ QLabel* MakeMarkerLabel(QWidget* parent) {
   return label;
 }
 
-void RefuseReservedName(const QString& name) {
+// The store trims the blanks around a section name, so " data " would address [Data]
+// and a name of blanks an unlisted [] section: both are judged as the store sees them.
+void RefuseReservedName(const QString& typed) {
+  const QStringView name = TrimIniBlanks(typed);
   if (name.isEmpty()) throw Error("Type a name for the template first");
   if (name.compare(kDataSection, Qt::CaseInsensitive) == 0)
-    throw Error("\"" + name.toStdString() +
+    throw Error("\"" + name.toString().toStdString() +
                 "\" holds the program's own settings and cannot be used as a template name");
 }
 
@@ -154,6 +157,8 @@ void TForm1::BuildTemplatePanel() {
   Additional = new QPlainTextEdit(Settings);
   Additional->setGeometry(8, 143, 193, 41);
   Additional->setFrameShape(QFrame::Box);
+  // Tab and Shift+Tab move along the panel's tab order instead of typing a tab.
+  Additional->setTabChangesFocus(true);
   label("All measurements in mm", 11, 188);
 
   // Tab order: Country, Save, W, H, Max, Min, Rows, Cols, Additional, Delete.
@@ -435,7 +440,9 @@ void TForm1::LoadTemplate(const QString& name) {
   Max->SetValue(ini.ReadInteger(name, QStringLiteral("Max"), 34));
   Cols->SetValue(ini.ReadInteger(name, QStringLiteral("Cols"), 4));
   Rows->SetValue(ini.ReadInteger(name, QStringLiteral("Rows"), 2));
-  Additional->setPlainText(UnescapeNote(ini.ReadString(name, QStringLiteral("Additional"), QString())));
+  // Escapes make the stored note up to twice as long as the note it gives back.
+  Additional->setPlainText(
+      UnescapeNote(ini.ReadString(name, QStringLiteral("Additional"), QString(), MaxStoredNoteLength)));
 }
 
 void TForm1::CountrySelect() {
