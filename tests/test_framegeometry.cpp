@@ -28,6 +28,20 @@ TEST(MarkHead, CaptionFollowsTheUsersDecimalSeparator) {
             QString("45,0mm(1,8in)  35,0mm(1,4in) a.png"));
 }
 
+TEST(MarkHead, CaptionRoundsTheExtendedMillimetres) {
+  // 341 / (220 / 29) is 44.94999999999999963640 as an extended quotient: 44.9, not 45.0.
+  const Marking m = MarkHead(200, 40, 260, kUK);
+  ASSERT_EQ(m.frame.height, 341);
+  EXPECT_EQ(MarkingCaption(m.frame, m.pixelsPerMm, "a.png", QLocale::c()),
+            QString("44.9mm(1.8in)  35.1mm(1.4in) a.png"));
+  // A frame beyond a thousand millimetres shows no digit grouping in any locale.
+  const Box big{0, 0, 3500, 14000};
+  EXPECT_EQ(MarkingCaption(big, 10.0L, "b.png", QLocale(QLocale::English, QLocale::UnitedStates)),
+            QString("1400.0mm(55.1in)  350.0mm(13.8in) b.png"));
+  EXPECT_EQ(MarkingCaption(big, 10.0L, "b.png", QLocale(QLocale::German, QLocale::Germany)),
+            QString("1400,0mm(55,1in)  350,0mm(13,8in) b.png"));
+}
+
 TEST(MarkHead, MinBelowOneIsRefused) {
   for (int32_t min : {0, -1, -29}) {
     FrameTemplate t = kUK;

@@ -164,8 +164,7 @@ void TForm2::iletheimage1Click() {
   SheetHeightMm = Product32(rows, framHeight);
   SheetWidthIn = Product32(cols, framWidth) / mmPerInch;
   SheetHeightIn = Product32(rows, framHeight) / mmPerInch;
-  const QLocale locale;
-  auto one = [&](long double v) { return locale.toString(static_cast<double>(v), 'f', 1); };
+  auto one = [](long double v) { return FormatOneDecimal(v); };
   setWindowTitle(QStringLiteral("%1mm(%2in) %3mm(%4in)")
                      .arg(one(SheetHeightMm), one(SheetHeightIn), one(SheetWidthMm), one(SheetWidthIn)));
 }

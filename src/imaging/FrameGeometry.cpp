@@ -37,7 +37,7 @@ QString MarkingCaption(const Box& frame, long double pixelsPerMm, const QString&
                        const QLocale& locale) {
   const long double heightMm = frame.height / pixelsPerMm;
   const long double widthMm = frame.width / pixelsPerMm;
-  auto one = [&](long double v) { return locale.toString(static_cast<double>(v), 'f', 1); };
+  auto one = [&](long double v) { return FormatOneDecimal(v, locale); };
   return QStringLiteral("%1mm(%2in)  %3mm(%4in) %5")
       .arg(one(heightMm), one(heightMm / MmPerInch), one(widthMm), one(widthMm / MmPerInch), fileName);
 }
