@@ -99,6 +99,7 @@ void TForm1::BuildOverlays() {
   Shape1->SetBrush(TShape::BrushStyle::DiagonalCross, Qt::white);
   Shape1->setGeometry(0, 0, 1, 65);
   Shape1->hide();
+  connect(Shape1, &TShape::mouseDown, this, &TForm1::Shape1MouseDown);
 
   Shape2 = new TShape(this);
   Shape2->SetPenColor(QApplication::palette().color(QPalette::Shadow));
@@ -223,15 +224,24 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) { PopupMenu1->popup(event->globalPos()); }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+namespace {
+// A dropped photo is read, never taken: the drop always finishes as a copy, so the source
+// (a file manager) never deletes the file as it would after a move. A source that offers
+// no copy is refused.
+bool AcceptAsCopy(QDropEvent* event) {
+  if (!event->mimeData()->hasUrls() || !event->possibleActions().testFlag(Qt::CopyAction)) return false;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
 }
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { AcceptAsCopy(event); }
 
 void TForm1::dropEvent(QDropEvent* event) {
   QStringList paths;
   for (const QUrl& url : event->mimeData()->urls()) paths << url.toLocalFile();
-  if (paths.isEmpty()) return;
-  event->acceptProposedAction();
+  if (paths.isEmpty() || !AcceptAsCopy(event)) return;
   WMDropFiles(paths);
 }
 
@@ -257,6 +267,10 @@ void TForm1::emplates1Click() {
 }
 
 void TForm1::About1Click() { Image2->setVisible(!Image2->isVisible()); }
+
+void TForm1::Shape1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+  if (button == Qt::RightButton) PopupMenu1->popup(Shape1->mapToGlobal(QPoint(x, y)));
+}
 
 void TForm1::Shape2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
   if (button == Qt::RightButton) PopupMenu1->popup(Shape2->mapToGlobal(QPoint(x, y)));
@@ -342,6 +356,12 @@ void TForm1::SizeValChange() {
 
 void TForm1::StepHeadSize(bool up) {
   if (DownY == 0) return;
+  // A press that did not become a marking leaves DownY set; before the first marking there is
+  // no bar and no scale to lay a frame from, so only the size field moves, within Min..Max.
+  if (PixelsPerMm == 0) {
+    SizeVal->SetValue(StepSizeField(SizeVal->Value(), up, CurrentFrameTemplate()));
+    return;
+  }
   Marking current;
   current.bar = BarBox();
   current.frame = FrameBox();
