@@ -218,6 +218,29 @@ TEST_F(Cli, ConvertAppliesEachStepAsTheLibraryDoes) {
   }
 }
 
+// Resampling to the picture's own size: the kernels that blur at scale 1 still filter it,
+// the others hand the picture back unchanged.
+TEST_F(Cli, ResamplingToTheSameSizeFiltersWithTheBlurringKernels) {
+  const QString in = WritePicture(QStringLiteral("same.bmp"), Pattern(31, 23), "bmp");
+  const QImage source = Load(in).convertToFormat(QImage::Format_BGR888);
+  const struct {
+    const char* filter;
+    bool changes;
+  } cases[] = {{"box", false},  {"triangle", false}, {"hermite", false}, {"bell", true},
+               {"bspline", true}, {"lanczos3", false}, {"mitchell", true},  {"stretch", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    const QString out = Path(QStringLiteral("same-out.png"));
+    QFile::remove(out);
+    const Result r = Run({QStringLiteral("convert"), in, out, QStringLiteral("--resample"),
+                          QStringLiteral("31x23:") + QString::fromLatin1(c.filter)});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QImage result = Load(out).convertToFormat(QImage::Format_BGR888);
+    ASSERT_EQ(result.size(), QSize(31, 23));
+    EXPECT_EQ(result != source, c.changes);
+  }
+}
+
 TEST_F(Cli, ConvertFitsTheLongerSideAsTheCaptureDoes) {
   // The capture's figures: a 362 x 466 frame fitted to 413 is 321 x 413; a square is taken as wide.
   const QString tall = WritePicture(QStringLiteral("tall.png"), Pattern(362, 466), "png");

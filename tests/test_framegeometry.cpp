@@ -28,6 +28,20 @@ TEST(MarkHead, CaptionFollowsTheUsersDecimalSeparator) {
             QString("45,0mm(1,8in)  35,0mm(1,4in) a.png"));
 }
 
+TEST(MarkHead, CaptionRoundsTheExtendedMillimetres) {
+  // 341 / (220 / 29) is 44.94999999999999963640 as an extended quotient: 44.9, not 45.0.
+  const Marking m = MarkHead(200, 40, 260, kUK);
+  ASSERT_EQ(m.frame.height, 341);
+  EXPECT_EQ(MarkingCaption(m.frame, m.pixelsPerMm, "a.png", QLocale::c()),
+            QString("44.9mm(1.8in)  35.1mm(1.4in) a.png"));
+  // A frame beyond a thousand millimetres shows no digit grouping in any locale.
+  const Box big{0, 0, 3500, 14000};
+  EXPECT_EQ(MarkingCaption(big, 10.0L, "b.png", QLocale(QLocale::English, QLocale::UnitedStates)),
+            QString("1400.0mm(55.1in)  350.0mm(13.8in) b.png"));
+  EXPECT_EQ(MarkingCaption(big, 10.0L, "b.png", QLocale(QLocale::German, QLocale::Germany)),
+            QString("1400,0mm(55,1in)  350,0mm(13,8in) b.png"));
+}
+
 TEST(MarkHead, MinBelowOneIsRefused) {
   for (int32_t min : {0, -1, -29}) {
     FrameTemplate t = kUK;
@@ -97,4 +111,47 @@ TEST(MarkHead, AHugeTemplateIsRefusedNotWrapped) {
   const FrameTemplate huge{35, 2000000000, 29, 34};
   EXPECT_THROW(MarkHead(200, 100, 400, huge), Error);
   EXPECT_NO_THROW(MarkHead(200, 100, 400, FrameTemplate{35, 100000, 29, 34}));
+}
+
+TEST(StepHead, ASizeBelowOneQuotesTheTemplatesMin) {
+  // Min edited below 1 after the marking: the step down to 0 is refused naming the real Min.
+  const struct {
+    int32_t min;
+    const char* quoted;
+  } cases[] = {{0, "Min Size is 0 mm"}, {-3, "Min Size is -3 mm"}, {-29, "Min Size is -29 mm"}};
+  for (const auto& c : cases) {
+    Marking m = MarkHead(200, 100, 400, kUK);
+    m.headSizeMm = 1;
+    FrameTemplate t = kUK;
+    t.min = c.min;
+    try {
+      StepHead(m, false, t);
+      ADD_FAILURE() << "no error for Min " << c.min;
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.quoted), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(StepSizeField, ABeforeMarkingStepKeepsTheSizeWithinMinAndMax) {
+  struct Case {
+    int32_t size;
+    bool up;
+    FrameTemplate t;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {0, true, kUK, 29},                         // the empty field: not 1, but Min
+      {0, false, kUK, 29},                        // not 0 with a message, but Min
+      {29, true, kUK, 30},                        // an ordinary step
+      {30, false, kUK, 29},
+      {34, true, kUK, 34},                        // stops at Max
+      {29, false, kUK, 29},                       // stops at Min
+      {50, true, kUK, 34},                        // a size beyond Max comes back to Max
+      {50, false, kUK, 34},
+      {0, true, FrameTemplate{35, 45, 29, 20}, 29},  // Max below Min: Min
+      {-5, false, FrameTemplate{35, 45, -2, 3}, -2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StepSizeField(c.size, c.up, c.t), c.expected) << c.size << (c.up ? " up" : " down");
 }

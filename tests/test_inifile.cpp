@@ -104,6 +104,28 @@ TEST_F(IniFileTest, BlanksAroundNamesAndValuesAreTrimmed) {
   EXPECT_EQ(ini.ReadString(" UK ", " Note ", ""), "two words");
 }
 
+TEST_F(IniFileTest, TrimIniBlanksTrimsExactlyWhatTheStoreTrims) {
+  struct Case {
+    QString typed, trimmed;
+  };
+  const Case cases[] = {
+      {" \t\r\v\fData \t\r\v\f", "Data"},
+      {"  two  words ", "two  words"},
+      {"   ", ""},
+      // Other white space is part of the name.
+      {QStringLiteral("\u00A0Data"), QStringLiteral("\u00A0Data")},
+      {"\nData", "\nData"},
+  };
+  Put("[Data]\nSave_Country=UK\n");
+  TIniFile ini(path_);
+  for (const Case& c : cases) {
+    EXPECT_EQ(TrimIniBlanks(c.typed).toString(), c.trimmed) << c.typed.toStdString();
+    // The store addresses the section the trimmed name names.
+    EXPECT_EQ(ini.SectionExists(c.typed), c.trimmed.compare("Data", Qt::CaseInsensitive) == 0)
+        << c.typed.toStdString();
+  }
+}
+
 TEST_F(IniFileTest, SectionNameHoldingABracketReadsBackWhole) {
   TIniFile ini(path_);
   ini.WriteInteger("A [B] C]", "Min", 7);
@@ -394,6 +416,72 @@ TEST(NoteEscapes, StoredFormAndHandWrittenText) {
   EXPECT_EQ(UnescapeNote(QStringLiteral("C:\\temp\\x\\")), QStringLiteral("C:\\temp\\x\\"));
   EXPECT_EQ(UnescapeNote(QStringLiteral("a\\\\nb")), QStringLiteral("a\\nb"));
   EXPECT_EQ(UnescapeNote(QStringLiteral("a\\nb")), QStringLiteral("a\nb"));
+}
+
+// A note goes through the store as the panel sends it: escaped, written, read with room for
+// the escapes, unescaped.
+QString NoteThroughTheStore(TIniFile& ini, const QString& note) {
+  const QString stored = EscapeNote(note);
+  EXPECT_LE(stored.size(), MaxStoredNoteLength + 0LL);
+  ini.WriteString("UK", "Additional", stored);
+  return UnescapeNote(ini.ReadString("UK", "Additional", "", MaxStoredNoteLength));
+}
+
+TEST_F(IniFileTest, NotesReadBackExactlyAsTyped) {
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  const QString notes[] = {
+      QStringLiteral("  two leading, two trailing  "),
+      QStringLiteral("\t\v\ftabs and feeds at both ends\f\v\t"),
+      QStringLiteral("   "),
+      QStringLiteral(" \r\n a break between blanks \n "),
+      QStringLiteral(" C:\\temp\\ "),
+      QStringLiteral("\\s \\t typed as text \\s"),
+      QStringLiteral("inner  \t  blanks stay"),
+      QString(2047, QChar('\\')),       // twice as long once escaped
+      QString(2047, QChar('\n')),
+      QString(2046, QChar('a')) + QStringLiteral("\\"),
+      QString(2046, QChar('a')) + QStringLiteral(" "),
+  };
+  TIniFile ini(path_);
+  for (const QString& note : notes) EXPECT_EQ(NoteThroughTheStore(ini, note), note) << note.left(40).toStdString();
+
+  // Longer notes come back as their first 2047 characters, code points counted, never split.
+  QString emojis;
+  for (int i = 0; i < 2100; ++i) emojis += emoji;
+  const struct {
+    QString note, back;
+  } cut[] = {
+      {QString(3000, QChar('\\')), QString(2047, QChar('\\'))},
+      {QString(2046, QChar('x')) + QStringLiteral("\r\n"), QString(2046, QChar('x')) + QStringLiteral("\r")},
+      {QString(2047, QChar('y')) + QStringLiteral("   "), QString(2047, QChar('y'))},
+      {emojis, emojis.left(2 * 2047)},
+  };
+  for (const auto& c : cut) EXPECT_EQ(NoteThroughTheStore(ini, c.note), c.back) << c.note.left(40).toStdString();
+}
+
+TEST(NoteEscapes, BlanksAreEscapedOnlyAtTheEnds) {
+  EXPECT_EQ(EscapeNote(QStringLiteral(" a b\t")), QStringLiteral("\\sa b\\t"));
+  EXPECT_EQ(EscapeNote(QStringLiteral("\v \f")), QStringLiteral("\\v\\s\\f"));
+  EXPECT_EQ(EscapeNote(QStringLiteral(" \r ")), QStringLiteral("\\s\\r\\s"));
+  // Written by hand, without escapes: blank escapes inside the text keep their letters.
+  EXPECT_EQ(UnescapeNote(QStringLiteral("C:\\temp\\sub\\file")), QStringLiteral("C:\\temp\\sub\\file"));
+  EXPECT_EQ(UnescapeNote(QStringLiteral("a\\sb\\tc")), QStringLiteral("a\\sb\\tc"));
+  EXPECT_EQ(UnescapeNote(QStringLiteral("\\sa\\s")), QStringLiteral(" a "));
+  EXPECT_EQ(UnescapeNote(QStringLiteral("\\\\s")), QStringLiteral("\\s"));
+  EXPECT_EQ(UnescapeNote(QStringLiteral("\\q\\")), QStringLiteral("\\q\\"));
+}
+
+TEST_F(IniFileTest, AStoredNoteCutInsideAnEscapeNeverShowsHalfOfIt) {
+  // Edited by hand beyond what Save writes: 5000 escaped backslashes. The read stops inside
+  // an escape; the note is still 2047 backslashes, no more.
+  QByteArray line = "[UK]\nAdditional=";
+  for (int i = 0; i < 5000; ++i) line += "\\\\";
+  Put(line + "\n");
+  TIniFile ini(path_);
+  EXPECT_EQ(UnescapeNote(ini.ReadString("UK", "Additional", "", MaxStoredNoteLength)), QString(2047, QChar('\\')));
+  EXPECT_EQ(UnescapeNote(ini.ReadString("UK", "Additional", "", MaxStoredNoteLength + 1)), QString(2047, QChar('\\')));
+  // Other values keep the store's own cut.
+  EXPECT_EQ(ini.ReadString("UK", "Additional", "").size(), 2047);
 }
 
 TEST_F(IniFileTest, BinaryJunkReadsAsDefaults) {

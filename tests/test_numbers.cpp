@@ -74,6 +74,34 @@ TEST(Numbers, MulDivGivesMinusOneForZeroDivisorAndOverflow) {
   for (const auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.d), -1) << c.a << " * " << c.b << " / " << c.d;
 }
 
+TEST(Numbers, FormatOneDecimalRoundsTheExtendedValueAsPrintfDoes) {
+  const struct {
+    long double value;
+    const char* c;   // C locale
+    const char* de;  // German: comma, no grouping
+  } cases[] = {
+      // 44.95 in double, 44.9499... in extended: the extended value decides.
+      {44.94999999999999963640L, "44.9", "44,9"},
+      {0.15L, "0.2", "0,2"},  // 0.15000000000000000000542 extended, 0.1499... as a double
+      {0.25L, "0.2", "0,2"},  // an exact tie goes to the even digit
+      {-2.25L, "-2.2", "-2,2"},
+      {-0.04L, "-0.0", "-0,0"},
+      {999.95L, "1000.0", "1000,0"},
+      {1400.0L, "1400.0", "1400,0"},
+      {1234567.85L, "1234567.9", "1234567,9"},
+      {1e20L, "100000000000000000000.0", "100000000000000000000,0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatOneDecimal(c.value, QLocale::c()), QString::fromLatin1(c.c)) << c.c;
+    EXPECT_EQ(FormatOneDecimal(c.value, QLocale(QLocale::German, QLocale::Germany)), QString::fromLatin1(c.de)) << c.c;
+    // The default locale is the user's.
+    EXPECT_EQ(FormatOneDecimal(c.value), FormatOneDecimal(c.value, QLocale())) << c.c;
+  }
+  // The locale's own minus sign and decimal separator, digits as printf writes them.
+  const QLocale sv(QLocale::Swedish, QLocale::Sweden);
+  EXPECT_EQ(FormatOneDecimal(-1234.56L, sv), sv.negativeSign() + "1234" + sv.decimalPoint() + "6");
+}
+
 TEST(Errors, FullStopIsAddedWhenTheLastCharacterSortsAfterIt) {
   const struct {
     const char* message;

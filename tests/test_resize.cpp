@@ -2,6 +2,7 @@
 // resampler and the plain stretch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ImagingTestSupport.h"
@@ -281,9 +282,72 @@ TEST(Resample, AnyFormatBecomesTwentyFourBit) {
   EXPECT_EQ(argb.format(), QImage::Format_ARGB32);  // the other copy is not touched
 }
 
+// Kernels 0, 1, 2, 5 (and the plain stretch, 7) copy an axis whose size does not change.
+// Bell, B-spline and Mitchell blur at scale 1 and are covered by KernelsThatBlurFilterAnUnchangedAxis.
 TEST(Resample, SameSizeCopiesThePicture) {
   const QImage source = test::NoisePicture(13, 9, 4);
-  for (int f = 0; f < 8; ++f) EXPECT_TRUE(test::SamePixels(Resampled(source, 13, 9, f), source)) << f;
+  for (int f : {0, 1, 2, 5, 7}) EXPECT_TRUE(test::SamePixels(Resampled(source, 13, 9, f), source)) << f;
+}
+
+// The weights at scale 1 decide whether an axis may be skipped: exactly one tap of weight one
+// on the same sample for box, triangle, Hermite and Lanczos3; several taps for the others.
+TEST(Resample, OnlyIdentityWeightsAtScaleOne) {
+  const bool identity[kKernelCount] = {true, true, true, false, false, true, false};
+  for (int32_t n : {2, 3, 23, 31, 1000}) {
+    for (int f = 0; f < kKernelCount; ++f) {
+      const imaging::AxisWeights a = imaging::ComputeAxisWeights(n, n, f, 0.0);
+      bool oneTap = true;
+      for (int32_t i = 0; i < n; ++i)
+        oneTap = oneTap && a.first[i] == i && a.count[i] == 1 && a.weights[static_cast<size_t>(i) * a.stride] == imaging::kWeightOne;
+      EXPECT_EQ(oneTap, identity[f]) << n << " filter " << f;
+      EXPECT_EQ(imaging::IsIdentity(a), identity[f]) << n << " filter " << f;
+    }
+  }
+  // A single sample has nothing to blend with; different sizes are never the identity.
+  for (int f = 0; f < kKernelCount; ++f) {
+    EXPECT_TRUE(imaging::IsIdentity(imaging::ComputeAxisWeights(1, 1, f, 0.0))) << f;
+    EXPECT_FALSE(imaging::IsIdentity(imaging::ComputeAxisWeights(31, 32, f, 0.0))) << f;
+  }
+}
+
+// One axis resampled with the given weights, summed exactly as the resampler defines it.
+QImage ReferencePass(const QImage& in, const imaging::AxisWeights& a, bool horizontal) {
+  const int w = horizontal ? a.dstSize : in.width();
+  const int h = horizontal ? in.height() : a.dstSize;
+  QImage out(w, h, QImage::Format_BGR888);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int i = horizontal ? x : y;
+        int32_t acc = 0;
+        for (int32_t t = 0; t < a.count[i]; ++t) {
+          const int s = a.first[i] + t;
+          const uint8_t v = horizontal ? in.constScanLine(y)[3 * s + c] : in.constScanLine(s)[3 * x + c];
+          acc += a.weights[static_cast<size_t>(i) * a.stride + t] * v;
+        }
+        const int32_t v = (acc + (1 << (imaging::kWeightBits - 1))) >> imaging::kWeightBits;
+        out.scanLine(y)[3 * x + c] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+      }
+  return out;
+}
+
+TEST(Resample, KernelsThatBlurFilterAnUnchangedAxis) {
+  const QImage source = test::NoisePicture(31, 23, 6).convertToFormat(QImage::Format_BGR888);
+  struct Job {
+    int dw, dh;
+  };
+  // Both sizes kept, only the width changed, only the height changed.
+  for (const Job& j : {Job{31, 23}, Job{40, 23}, Job{31, 12}}) {
+    for (int f : {3, 4, 6}) {
+      const QImage across = ReferencePass(source, imaging::ComputeAxisWeights(31, j.dw, f, 0.0), true);
+      const QImage expected = ReferencePass(across, imaging::ComputeAxisWeights(23, j.dh, f, 0.0), false);
+      const QImage out = Resampled(source, j.dw, j.dh, f);
+      EXPECT_TRUE(test::SamePixels(out, expected)) << j.dw << "x" << j.dh << " filter " << f;
+      if (j.dw == 31 && j.dh == 23) {
+        EXPECT_FALSE(test::SamePixels(out, source)) << f;
+      }
+    }
+  }
 }
 
 TEST(Resample, PlainStretchIsUnfiltered) {

@@ -175,3 +175,39 @@ TEST_F(Loading, ASecondPhotoLoadsUnderTheFrame) {
   EXPECT_EQ(Form1->Shape2->geometry(), frame);
   EXPECT_EQ(Form1->windowTitle(), caption);  // still names one.png until the next marking
 }
+
+// A file manager offers copy and move and proposes a move (Shift held): the drop still ends as
+// a copy, so the source keeps its file.
+TEST_F(Loading, ADropFinishesAsACopyWhateverTheSourceProposes) {
+  const QString path = MakePng("moved.png", QSize(30, 20), Qt::blue);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(path)});
+  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+  QDragEnterEvent enter(QPoint(100, 100), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+  ASSERT_EQ(enter.proposedAction(), Qt::MoveAction);
+  QCoreApplication::sendEvent(Form1, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+  QDropEvent drop(QPointF(100, 100), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+  ASSERT_EQ(drop.proposedAction(), Qt::MoveAction);
+  QCoreApplication::sendEvent(Form1, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+  EXPECT_EQ(Form1->ImageFileName, "moved.png");
+  EXPECT_EQ(ShownPixel(0, 0), QColor(Qt::blue).rgb());
+}
+
+// A source that offers only a move is refused, so no file is taken away.
+TEST_F(Loading, ADropThatCanOnlyMoveIsRefused) {
+  const QString path = MakePng("only-move.png", QSize(30, 20), Qt::green);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(path)});
+  QDragEnterEvent enter(QPoint(100, 100), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(Form1, &enter);
+  EXPECT_FALSE(enter.isAccepted());
+  QDropEvent drop(QPointF(100, 100), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(Form1, &drop);
+  EXPECT_FALSE(drop.isAccepted());
+  EXPECT_FALSE(Form1->PhotoLoaded());
+  EXPECT_TRUE(QFileInfo::exists(path));
+}

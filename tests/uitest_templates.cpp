@@ -155,6 +155,34 @@ TEST_F(Templates, SaveUnderANewNameAppendsTheSection) {
   EXPECT_EQ(Form1->Additional->toPlainText(), "line one\nline two");
 }
 
+TEST_F(Templates, ANoteReadsBackExactlyAsTyped) {
+  WriteSettings(kUkUsa);
+  StartProgram();
+  const QString notes[] = {
+      QStringLiteral("  blanks around \\ and a break\n  "),
+      QString(2047, QChar('\\')),
+      QString(2000, QChar('a')) + QString(47, QChar('\n')),
+  };
+  for (const QString& note : notes) {
+    Form1->Country->setCurrentIndex(-1);
+    Form1->Country->setEditText("Canada");
+    Form1->Additional->setPlainText(note);
+    Form1->Button4->click();
+    Restart();
+    Form1->Country->setCurrentIndex(-1);
+    TypeName("C");
+    EXPECT_EQ(Form1->Additional->toPlainText(), note) << note.left(30).toStdString();
+  }
+  // A longer note comes back as its first 2047 characters.
+  Form1->Additional->setPlainText(QString(3000, QChar('\\')));
+  Form1->Button4->click();
+  Restart();
+  Form1->Country->setCurrentIndex(-1);
+  TypeName("C");
+  EXPECT_EQ(Form1->Additional->toPlainText(), QString(2047, QChar('\\')));
+  EXPECT_EQ(dialogs->errors, QStringList());
+}
+
 TEST_F(Templates, SaveUnderAnotherLetterCaseOverwritesTheExistingSection) {
   WriteSettings(kUkUsa);
   StartProgram();
@@ -204,6 +232,39 @@ TEST_F(Templates, TheSettingsSectionAndTheEmptyNameAreRefused) {
     EXPECT_EQ(ReadSettings(), kUkUsa) << name;
   }
   EXPECT_EQ(CurrentTemplate, "UK");
+}
+
+TEST_F(Templates, TheSettingsSectionIsRefusedWithBlanksAroundItsName) {
+  const QByteArray settings = "[Data]\nJPEG_Quality=90\nSave_Country=UK\n" + kUkUsa;
+  WriteSettings(settings);
+  StartProgram();
+  // The store trims these blanks, so each name addresses [Data] or an unlisted [] section.
+  for (const char* name : {"Data ", " data  ", "\tDATA\t", "   ", "\t"}) {
+    dialogs->errors.clear();
+    Form1->Country->setEditText(QString::fromLatin1(name));
+    Form1->Button4->click();
+    Form1->Button1->click();
+    EXPECT_EQ(dialogs->errors.size(), 2) << name;
+    EXPECT_EQ(ReadSettings(), settings) << name;
+  }
+  EXPECT_EQ(CurrentTemplate, "UK");
+}
+
+TEST_F(Templates, TabInTheNoteMovesAlongThePanelsTabOrder) {
+  StartProgram();
+  Form1->emplates1->trigger();
+  Form3->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form3));
+  Form1->Additional->setPlainText("note");
+  Form1->Additional->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([] { return Form1->Additional->hasFocus(); }, 2000));
+  QTest::keyClick(Form1->Additional, Qt::Key_Tab);
+  EXPECT_TRUE(Form1->Button1->hasFocus());
+  EXPECT_EQ(Form1->Additional->toPlainText(), "note");
+  Form1->Additional->setFocus();
+  QTest::keyClick(Form1->Additional, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(Form1->Cols->hasFocus());
+  EXPECT_EQ(Form1->Additional->toPlainText(), "note");
 }
 
 TEST_F(Templates, AnUnwritableSettingsFileGivesUnableToWrite) {

@@ -52,10 +52,13 @@ QLabel* MakeMarkerLabel(QWidget* parent) {
   return label;
 }
 
-void RefuseReservedName(const QString& name) {
+// The store trims the blanks around a section name, so " data " would address [Data]
+// and a name of blanks an unlisted [] section: both are judged as the store sees them.
+void RefuseReservedName(const QString& typed) {
+  const QStringView name = TrimIniBlanks(typed);
   if (name.isEmpty()) throw Error("Type a name for the template first");
   if (name.compare(kDataSection, Qt::CaseInsensitive) == 0)
-    throw Error("\"" + name.toStdString() +
+    throw Error("\"" + name.toString().toStdString() +
                 "\" holds the program's own settings and cannot be used as a template name");
 }
 
@@ -94,6 +97,7 @@ void TForm1::BuildOverlays() {
   Shape1->SetBrush(TShape::BrushStyle::DiagonalCross, Qt::white);
   Shape1->setGeometry(0, 0, 1, 65);
   Shape1->hide();
+  connect(Shape1, &TShape::mouseDown, this, &TForm1::Shape1MouseDown);
 
   Shape2 = new TShape(this);
   Shape2->SetPenColor(QApplication::palette().color(QPalette::Shadow));
@@ -152,6 +156,8 @@ void TForm1::BuildTemplatePanel() {
   Additional = new QPlainTextEdit(Settings);
   Additional->setGeometry(8, 143, 193, 41);
   Additional->setFrameShape(QFrame::Box);
+  // Tab and Shift+Tab move along the panel's tab order instead of typing a tab.
+  Additional->setTabChangesFocus(true);
   label("All measurements in mm", 11, 188);
 
   // Tab order: Country, Save, W, H, Max, Min, Rows, Cols, Additional, Delete.
@@ -216,15 +222,24 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) { PopupMenu1->popup(event->globalPos()); }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+namespace {
+// A dropped photo is read, never taken: the drop always finishes as a copy, so the source
+// (a file manager) never deletes the file as it would after a move. A source that offers
+// no copy is refused.
+bool AcceptAsCopy(QDropEvent* event) {
+  if (!event->mimeData()->hasUrls() || !event->possibleActions().testFlag(Qt::CopyAction)) return false;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
 }
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { AcceptAsCopy(event); }
 
 void TForm1::dropEvent(QDropEvent* event) {
   QStringList paths;
   for (const QUrl& url : event->mimeData()->urls()) paths << url.toLocalFile();
-  if (paths.isEmpty()) return;
-  event->acceptProposedAction();
+  if (paths.isEmpty() || !AcceptAsCopy(event)) return;
   WMDropFiles(paths);
 }
 
@@ -250,6 +265,10 @@ void TForm1::emplates1Click() {
 }
 
 void TForm1::About1Click() { Image2->setVisible(!Image2->isVisible()); }
+
+void TForm1::Shape1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+  if (button == Qt::RightButton) PopupMenu1->popup(Shape1->mapToGlobal(QPoint(x, y)));
+}
 
 void TForm1::Shape2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
   if (button == Qt::RightButton) PopupMenu1->popup(Shape2->mapToGlobal(QPoint(x, y)));
@@ -337,6 +356,12 @@ void TForm1::SizeValChange() {
 
 void TForm1::StepHeadSize(bool up) {
   if (DownY == 0) return;
+  // A press that did not become a marking leaves DownY set; before the first marking there is
+  // no bar and no scale to lay a frame from, so only the size field moves, within Min..Max.
+  if (PixelsPerMm == 0) {
+    SizeVal->SetValue(StepSizeField(SizeVal->Value(), up, CurrentFrameTemplate()));
+    return;
+  }
   Marking current;
   current.bar = BarBox();
   current.frame = FrameBox();
@@ -444,7 +469,9 @@ void TForm1::LoadTemplate(const QString& name) {
   Max->SetValue(ini.ReadInteger(name, QStringLiteral("Max"), 34));
   Cols->SetValue(ini.ReadInteger(name, QStringLiteral("Cols"), 4));
   Rows->SetValue(ini.ReadInteger(name, QStringLiteral("Rows"), 2));
-  Additional->setPlainText(UnescapeNote(ini.ReadString(name, QStringLiteral("Additional"), QString())));
+  // Escapes make the stored note up to twice as long as the note it gives back.
+  Additional->setPlainText(
+      UnescapeNote(ini.ReadString(name, QStringLiteral("Additional"), QString(), MaxStoredNoteLength)));
 }
 
 void TForm1::CountrySelect() {

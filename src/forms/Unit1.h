@@ -92,6 +92,7 @@ class TForm1 : public QWidget {
   void WMDropFiles(const QStringList& paths);
   void Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void Shape1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   void Shape2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   void StepHeadSize(bool up);
   void NudgeFrame(int dx, int dy);

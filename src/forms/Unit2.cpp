@@ -35,8 +35,7 @@ const char* const kSaveFilter = "JPEG Image |*.jpg;*.jpeg";
 
 // The caption of a sheet: its height, then its width, in millimetres and inches.
 QString SheetCaption(long double heightMm, long double heightIn, long double widthMm, long double widthIn) {
-  const QLocale locale;
-  auto one = [&](long double v) { return locale.toString(static_cast<double>(v), 'f', 1); };
+  auto one = [](long double v) { return FormatOneDecimal(v); };
   return QStringLiteral("%1mm(%2in) %3mm(%4in)").arg(one(heightMm), one(heightIn), one(widthMm), one(widthIn));
 }
 }  // namespace

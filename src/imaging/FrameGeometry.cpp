@@ -37,7 +37,7 @@ QString MarkingCaption(const Box& frame, long double pixelsPerMm, const QString&
                        const QLocale& locale) {
   const long double heightMm = frame.height / pixelsPerMm;
   const long double widthMm = frame.width / pixelsPerMm;
-  auto one = [&](long double v) { return locale.toString(static_cast<double>(v), 'f', 1); };
+  auto one = [&](long double v) { return FormatOneDecimal(v, locale); };
   return QStringLiteral("%1mm(%2in)  %3mm(%4in) %5")
       .arg(one(heightMm), one(heightMm / MmPerInch), one(widthMm), one(widthMm / MmPerInch), fileName);
 }
@@ -59,15 +59,27 @@ Marking MarkHead(int32_t downX, int32_t downY, int32_t upY, const FrameTemplate&
   return m;
 }
 
+namespace {
+int32_t StepSize(int32_t sizeMm, bool up, const FrameTemplate& t) {
+  if (up) return sizeMm < t.max ? sizeMm + 1 : sizeMm;
+  return sizeMm > t.min ? sizeMm - 1 : sizeMm;
+}
+}  // namespace
+
+int32_t StepSizeField(int32_t sizeMm, bool up, const FrameTemplate& t) {
+  const int32_t stepped = StepSize(sizeMm, up, t);
+  if (stepped < t.min || t.max < t.min) return t.min;
+  return stepped > t.max ? t.max : stepped;
+}
+
 Marking StepHead(const Marking& current, bool up, const FrameTemplate& t) {
   Marking m = current;
-  if (up) {
-    if (m.headSizeMm < t.max) ++m.headSizeMm;
-  } else {
-    if (m.headSizeMm > t.min) --m.headSizeMm;
-  }
+  m.headSizeMm = StepSize(m.headSizeMm, up, t);
   // A Min edited below 1 after the marking would let the size reach 0 and divide by it.
-  if (m.headSizeMm < 1) CheckMinHeadSize(m.headSizeMm);
+  if (m.headSizeMm < 1) {
+    CheckMinHeadSize(t.min);
+    throw Error("The head size of " + std::to_string(m.headSizeMm) + " mm is below 1 mm");
+  }
   m.pixelsPerMm = ScaleFor(m.bar.height, m.headSizeMm);
   m.frame = LayFrame(m.bar, m.pixelsPerMm, t.framWidth, t.framHeight);
   m.crownMarginMm = CrownMarginMm(m.bar.top, m.frame.top, m.pixelsPerMm);

@@ -59,6 +59,10 @@ void CheckMinHeadSize(int32_t minMm);
 // The caller has already checked that upY - downY >= kMinimumMarkPixels.
 Marking MarkHead(int32_t downX, int32_t downY, int32_t upY, const FrameTemplate& t);
 
+// A head-size step before any marking: the size moves by 1 mm as StepHead moves it and is then
+// brought within min..max (min when max is below it), as a marking would start it at min.
+int32_t StepSizeField(int32_t sizeMm, bool up, const FrameTemplate& t);
+
 // One head-size step on an existing marking: the size moves by 1 mm within min..max
 // (never below 1 mm), the scale follows, and the frame is laid afresh on the bar.
 Marking StepHead(const Marking& current, bool up, const FrameTemplate& t);

@@ -1,6 +1,8 @@
 #include "imaging/parallel.h"
 
 #include <algorithm>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -49,18 +51,32 @@ void ParallelFor(int32_t count, int64_t workPerItem, const std::function<void(in
     body(0, count);
     return;
   }
+  // A band that throws must not unwind past running threads (destroying a joinable thread
+  // ends the program): every band catches its own exception, all threads are joined, and
+  // the first exception caught is then thrown here on the caller's thread.
+  std::mutex failureLock;
+  std::exception_ptr failure;
+  auto guardedBand = [&](int32_t begin, int32_t end) {
+    try {
+      body(begin, end);
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure) failure = std::current_exception();
+    }
+  };
   std::vector<std::thread> pool;
   pool.reserve(static_cast<size_t>(threads - 1));
   auto bandStart = [&](int i) { return static_cast<int32_t>(static_cast<int64_t>(count) * i / threads); };
   int next = 1;  // first band without a thread of its own
   try {
-    for (; next < threads; ++next) pool.emplace_back(body, bandStart(next), bandStart(next + 1));
+    for (; next < threads; ++next) pool.emplace_back(guardedBand, bandStart(next), bandStart(next + 1));
   } catch (...) {
     // No more threads to be had: the bands left over run here.
   }
-  body(0, bandStart(1));
-  for (int i = next; i < threads; ++i) body(bandStart(i), bandStart(i + 1));
+  guardedBand(0, bandStart(1));
+  for (int i = next; i < threads; ++i) guardedBand(bandStart(i), bandStart(i + 1));
   for (auto& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace kadrio::imaging

@@ -20,7 +20,9 @@
 //
 // Order. A horizontal pass resamples every source row into an intermediate picture of new
 // width x source height, then a vertical pass resamples its columns into the target. A pass
-// whose size does not change is skipped.
+// whose weights copy every sample unchanged (one tap of weight 1 on the same position, as
+// box, triangle, Hermite and Lanczos3 give for an unchanged size) is skipped; the blurring
+// kernels (Bell, B-spline, Mitchell) filter an axis even when its size does not change.
 #include "imaging/resample.h"
 
 #include <algorithm>
@@ -483,6 +485,13 @@ AxisWeights ComputeAxisWeights(int32_t srcSize, int32_t dstSize, int filter, dou
   return a;
 }
 
+bool IsIdentity(const AxisWeights& a) {
+  if (a.srcSize != a.dstSize) return false;
+  for (int32_t i = 0; i < a.dstSize; ++i)
+    if (a.first[i] != i || a.count[i] != 1 || a.weights[static_cast<size_t>(i) * a.stride] != kWeightOne) return false;
+  return true;
+}
+
 }  // namespace imaging
 
 void Stretch(int32_t newWidth, int32_t newHeight, int filter, double radius, QImage& source, QImage& target) {
@@ -498,21 +507,22 @@ void Stretch(int32_t newWidth, int32_t newHeight, int filter, double radius, QIm
   uint8_t* dst = target.bits();
   const ptrdiff_t dstStride = target.bytesPerLine();
 
-  if (sw == newWidth && sh == newHeight) {
+  const auto h = imaging::ComputeAxisWeights(sw, newWidth, filter, radius);
+  const auto v = imaging::ComputeAxisWeights(sh, newHeight, filter, radius);
+  const bool keepColumns = imaging::IsIdentity(h);
+  const bool keepRows = imaging::IsIdentity(v);
+  if (keepColumns && keepRows) {
     for (int32_t y = 0; y < sh; ++y) std::memcpy(dst + y * dstStride, src + y * srcStride, 3 * static_cast<size_t>(sw));
     return;
   }
-  if (sh == newHeight) {
-    const auto h = imaging::ComputeAxisWeights(sw, newWidth, filter, radius);
+  if (keepRows) {
     HorizontalPass(src, srcStride, srcBytes, sh, h, dst, dstStride);
     return;
   }
-  const auto v = imaging::ComputeAxisWeights(sh, newHeight, filter, radius);
-  if (sw == newWidth) {
+  if (keepColumns) {
     VerticalPass(src, srcStride, 3 * sw, v, dst, dstStride);
     return;
   }
-  const auto h = imaging::ComputeAxisWeights(sw, newWidth, filter, radius);
   const ptrdiff_t midStride = (3 * static_cast<ptrdiff_t>(newWidth) + 31) / 32 * 32;
   const imaging::PixelBuffer mid = imaging::AllocatePixels(static_cast<size_t>(midStride) * static_cast<size_t>(sh));
   HorizontalPass(src, srcStride, srcBytes, sh, h, mid.get(), midStride);

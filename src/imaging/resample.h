@@ -50,6 +50,10 @@ struct AxisWeights {
 // (radius 0 = default). Both sizes must be at least 1.
 AxisWeights ComputeAxisWeights(int32_t srcSize, int32_t dstSize, int filter, double radius);
 
+// True when the weights copy every sample unchanged: the same size, and each output sample
+// one tap of weight kWeightOne on the source sample of the same index. Such a pass is skipped.
+bool IsIdentity(const AxisWeights& a);
+
 // Source position, in source pixels, of the centre of output sample i.
 double SampleCentre(int32_t i, int32_t srcSize, int32_t dstSize);
 

@@ -22,13 +22,6 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 bool IsBlank(QChar c) { return c.unicode() < 128 && IsBlank(static_cast<char>(c.unicode())); }
 
-QStringView TrimBlanks(QStringView s) {
-  qsizetype b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.sliced(b, e - b);
-}
-
 enum class LineKind { Blank, Header, Key, Other };
 
 // One line taken apart. Offsets index the raw line.
@@ -168,19 +161,19 @@ qsizetype FindKey(const Document& doc, const Located& loc, QStringView key, Line
 // bytes that can make up those code points are decoded (one code point, valid
 // or not, never takes more than 4 bytes), so a megabyte line costs no more
 // than a short one.
-QString DecodeValue(const char* data, qsizetype size) {
+QString DecodeValue(const char* data, qsizetype size, int maxLength) {
   for (qsizetype i = 0; i < size; ++i) {
     if (data[i] == '\0') {
       size = i;
       break;
     }
   }
-  const qsizetype maxBytes = qsizetype{TIniFile::MaxValueLength} * 4 + 4;
+  const qsizetype maxBytes = qsizetype{maxLength} * 4 + 4;
   if (size > maxBytes) size = maxBytes;
   QString s = QString::fromUtf8(data, size);
   qsizetype count = 0;
   for (qsizetype i = 0; i < s.size(); ++i) {
-    if (count == TIniFile::MaxValueLength) {
+    if (count == maxLength) {
       s.truncate(i);
       break;
     }
@@ -227,18 +220,29 @@ bool HasLineBreak(const QString& s) { return s.contains(QChar('\n')) || s.contai
 
 }  // namespace
 
+QStringView TrimIniBlanks(QStringView s) {
+  qsizetype b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.sliced(b, e - b);
+}
+
 TIniFile::TIniFile(QString path) : path_(std::move(path)) {}
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+  return ReadString(section, key, def, MaxValueLength);
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def, int maxLength) const {
   Document doc;
   if (Load(path_, doc) != LoadResult::Loaded) return def;
-  const Located loc = FindSection(doc, TrimBlanks(section));
+  const Located loc = FindSection(doc, TrimIniBlanks(section));
   if (loc.header < 0) return def;
   LineInfo info;
-  const qsizetype line = FindKey(doc, loc, TrimBlanks(key), &info);
+  const qsizetype line = FindKey(doc, loc, TrimIniBlanks(key), &info);
   if (line < 0) return def;
   const QByteArray& raw = doc.lines[line];
-  return DecodeValue(raw.constData() + info.valueBegin, info.valueEnd - info.valueBegin);
+  return DecodeValue(raw.constData() + info.valueBegin, info.valueEnd - info.valueBegin, std::max(maxLength, 0));
 }
 
 int32_t TIniFile::ReadInteger(const QString& section, const QString& key, int32_t def) const {
@@ -294,12 +298,12 @@ QStringList TIniFile::ReadSections() const {
 bool TIniFile::SectionExists(const QString& section) const {
   Document doc;
   if (Load(path_, doc) != LoadResult::Loaded) return false;
-  return FindSection(doc, TrimBlanks(section)).header >= 0;
+  return FindSection(doc, TrimIniBlanks(section)).header >= 0;
 }
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-  const QStringView sectionName = TrimBlanks(section);
-  const QStringView keyName = TrimBlanks(key);
+  const QStringView sectionName = TrimIniBlanks(section);
+  const QStringView keyName = TrimIniBlanks(key);
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || keyName.contains(QChar('=')) ||
       keyName.startsWith(QChar('[')) || keyName.startsWith(QChar(';')))
     throw IniWriteError(path_.toStdString());
@@ -341,7 +345,7 @@ void TIniFile::WriteInteger(const QString& section, const QString& key, int32_t 
 }
 
 void TIniFile::EraseSection(const QString& section) {
-  const QStringView sectionName = TrimBlanks(section);
+  const QStringView sectionName = TrimIniBlanks(section);
   Document doc;
   const LoadResult loaded = Load(path_, doc);
   if (loaded == LoadResult::Missing) return;  // nothing to erase
@@ -365,7 +369,7 @@ void TIniFile::EraseSection(const QString& section) {
 }
 
 std::optional<int32_t> ParseIniInteger(QStringView text) {
-  const QStringView s = TrimBlanks(text);
+  const QStringView s = TrimIniBlanks(text);
   if (s.isEmpty()) return std::nullopt;
   constexpr int64_t maxValue = std::numeric_limits<int32_t>::max();
 
@@ -413,38 +417,114 @@ std::optional<int32_t> ParseIniInteger(QStringView text) {
   return static_cast<int32_t>(v);
 }
 
-QString EscapeNote(const QString& note) {
+namespace {
+
+// The blanks the store would trim off the ends of a value, other than the carriage return,
+// which a note always stores escaped; each has its own escape at the ends of a note.
+QChar BlankEscape(QChar c) {
+  switch (c.unicode()) {
+    case u' ': return u's';
+    case u'\t': return u't';
+    case u'\v': return u'v';
+    case u'\f': return u'f';
+    default: return QChar();
+  }
+}
+
+QChar BlankOf(QChar escape) {
+  switch (escape.unicode()) {
+    case u's': return u' ';
+    case u't': return u'\t';
+    case u'v': return u'\v';
+    case u'f': return u'\f';
+    default: return QChar();
+  }
+}
+
+// The first `count` code points of s (a surrogate pair is one).
+QString FirstCodePoints(const QString& s, qsizetype count) {
+  qsizetype n = 0;
+  for (qsizetype i = 0; i < s.size(); ++i, ++n) {
+    if (n == count) return s.left(i);
+    if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) ++i;
+  }
+  return s;
+}
+
+}  // namespace
+
+QString EscapeNote(const QString& typed) {
+  const QString note = FirstCodePoints(typed, MaxNoteLength);
+  qsizetype lead = 0, trail = note.size();
+  while (lead < trail && !BlankEscape(note[lead]).isNull()) ++lead;
+  while (trail > lead && !BlankEscape(note[trail - 1]).isNull()) --trail;
   QString out;
-  out.reserve(note.size() + note.size() / 8);
-  for (const QChar c : note) {
-    if (c == u'\\')
+  out.reserve(note.size() + note.size() / 8 + 2);
+  for (qsizetype i = 0; i < note.size(); ++i) {
+    const QChar c = note[i];
+    if (i < lead || i >= trail) {
+      out += u'\\';
+      out += BlankEscape(c);
+    } else if (c == u'\\') {
       out += QStringLiteral("\\\\");
-    else if (c == u'\n')
+    } else if (c == u'\n') {
       out += QStringLiteral("\\n");
-    else if (c == u'\r')
+    } else if (c == u'\r') {
       out += QStringLiteral("\\r");
-    else
+    } else {
       out += c;
+    }
   }
   return out;
 }
 
 QString UnescapeNote(const QString& stored) {
-  QString out;
-  out.reserve(stored.size());
+  // The text is taken apart into escapes and single characters first: a blank's escape
+  // stands for the blank only in the runs of such escapes at either end, where EscapeNote
+  // writes them; elsewhere ("C:\temp") it is kept as it stands.
+  struct Token {
+    qsizetype at;
+    bool escape;
+  };
+  std::vector<Token> tokens;
+  tokens.reserve(static_cast<size_t>(stored.size()));
   for (qsizetype i = 0; i < stored.size(); ++i) {
-    const QChar c = stored[i];
-    if (c == u'\\' && i + 1 < stored.size()) {
+    if (stored[i] == u'\\' && i + 1 < stored.size()) {
       const QChar next = stored[i + 1];
-      if (next == u'\\' || next == u'n' || next == u'r') {
-        out += next == u'\\' ? QChar(u'\\') : next == u'n' ? QChar(u'\n') : QChar(u'\r');
+      if (next == u'\\' || next == u'n' || next == u'r' || !BlankOf(next).isNull()) {
+        tokens.push_back({i, true});
         ++i;
         continue;
       }
     }
-    out += c;
+    tokens.push_back({i, false});
   }
-  return out;
+  auto isBlankEscape = [&](const Token& t) { return t.escape && !BlankOf(stored[t.at + 1]).isNull(); };
+  size_t lead = 0, trail = tokens.size();
+  while (lead < trail && isBlankEscape(tokens[lead])) ++lead;
+  while (trail > lead && isBlankEscape(tokens[trail - 1])) --trail;
+
+  QString out;
+  out.reserve(stored.size());
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    const Token& t = tokens[k];
+    if (!t.escape) {
+      out += stored[t.at];
+      continue;
+    }
+    const QChar next = stored[t.at + 1];
+    if (isBlankEscape(t)) {
+      if (k < lead || k >= trail) {
+        out += BlankOf(next);
+      } else {
+        out += u'\\';
+        out += next;
+      }
+    } else {
+      out += next == u'\\' ? QChar(u'\\') : next == u'n' ? QChar(u'\n') : QChar(u'\r');
+    }
+  }
+  return FirstCodePoints(out, MaxNoteLength);
 }
 
 }  // namespace kadrio

@@ -43,6 +43,8 @@ class TIniFile {
   // The value of key in section, cut to MaxValueLength characters; def when
   // the section or key is missing or the file cannot be read.
   QString ReadString(const QString& section, const QString& key, const QString& def) const;
+  // The same, cut to maxLength characters (code points) instead.
+  QString ReadString(const QString& section, const QString& key, const QString& def, int maxLength) const;
   // The value read as ParseIniInteger does; def when missing or not an integer.
   int32_t ReadInteger(const QString& section, const QString& key, int32_t def) const;
   // Read as an integer: 0 is false, any other integer true; def when missing
@@ -78,16 +80,26 @@ class TIniFile {
   QString path_;
 };
 
+// `s` without the blanks the store trims around section names, keys and values:
+// space, tab, carriage return, vertical tab and form feed (no other white space).
+QStringView TrimIniBlanks(QStringView s);
+
 // An integer as the Settings file holds it: decimal with an optional "+" or
 // "-", or hexadecimal after "$", "x", "X", "0x" or "0X" (no sign). Blanks
 // around it are allowed. Nothing when the text is empty, is anything else, or
 // is outside the signed 32-bit range.
 std::optional<int32_t> ParseIniInteger(QStringView text);
 
-// A note typed over several lines stored as one value: a backslash becomes
-// "\\", a line feed "\n" and a carriage return "\r". UnescapeNote turns those
-// three back; any other backslash sequence (and a lone backslash at the end)
-// is kept as it stands, so hand-written text reads back literally.
+// A note stored as one value that reads back exactly as typed. A backslash becomes "\\",
+// a line feed "\n" and a carriage return "\r"; the blanks the store would trim off the ends
+// of a value are escaped there ("\s" space, "\t" tab, "\v", "\f"), and only there. The note
+// is cut to its first MaxNoteLength characters (code points) before it is escaped, so its
+// stored form is at most MaxStoredNoteLength long and an escape is never cut in two.
+// UnescapeNote turns all of these back (the blank escapes only in the runs at either end)
+// and keeps any other backslash sequence, and a lone backslash at the end, as it stands,
+// so hand-written text reads back literally; the note it gives is cut to MaxNoteLength.
+inline constexpr int MaxNoteLength = TIniFile::MaxValueLength;
+inline constexpr int MaxStoredNoteLength = 2 * MaxNoteLength;
 QString EscapeNote(const QString& note);
 QString UnescapeNote(const QString& stored);
 

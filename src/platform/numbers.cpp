@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace kadrio {
@@ -33,6 +34,26 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t d) {
   if (r2 >= ad) result += ((product < 0) != (d < 0)) ? -1 : 1;
   if (result > std::numeric_limits<int32_t>::max() || result < std::numeric_limits<int32_t>::min()) return -1;
   return static_cast<int32_t>(result);
+}
+
+QString FormatOneDecimal(long double value, const QLocale& locale) {
+  if (!std::isfinite(value)) return locale.toString(static_cast<double>(value), 'f', 1);
+  // printf writes the C library's decimal point, which a program that called setlocale may
+  // have changed; only the digits are taken from it. 80-bit values stay below 1e4933, so the
+  // text always fits.
+  char text[5000];
+  const int n = std::snprintf(text, sizeof text, "%.1Lf", std::fabs(value));
+  if (n < 3 || static_cast<size_t>(n) >= sizeof text) return locale.toString(static_cast<double>(value), 'f', 1);
+  int whole = 0;
+  while (whole < n && text[whole] >= '0' && text[whole] <= '9') ++whole;
+  QString out;
+  out.reserve(whole + 4);
+  // The sign follows what printf would print for the value itself, -0.0 included.
+  if (std::signbit(value)) out += locale.negativeSign();
+  out += QLatin1String(text, whole);
+  out += locale.decimalPoint();
+  out += QLatin1Char(text[n - 1]);
+  return out;
 }
 
 }  // namespace kadrio

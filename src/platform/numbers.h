@@ -1,4 +1,6 @@
 #pragma once
+#include <QLocale>
+#include <QString>
 #include <cstdint>
 
 // The number rules the program relies on. long double is the 80-bit extended type on x86-64.
@@ -16,5 +18,10 @@ int64_t Floor(long double x);
 // a * b / d with a 64-bit product, rounded half away from zero;
 // -1 when d is 0 or the quotient does not fit in 32 bits.
 int32_t MulDiv(int32_t a, int32_t b, int32_t d);
+
+// The extended value with one digit after the decimal separator, as "%0.1f" shows numbers in
+// captions: digits and rounding as printf's "%.1Lf" gives them (from the exact 80-bit value,
+// ties to even), the locale's decimal separator and minus sign, and no digit grouping.
+QString FormatOneDecimal(long double value, const QLocale& locale = QLocale());
 
 }  // namespace kadrio
