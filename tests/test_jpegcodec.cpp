@@ -253,6 +253,8 @@ TEST(JpegCodec, EncodedBytesEqualThePlainLibraryEncode) {
       {"noise", noise},
       {"one pixel", test::FlatPicture(1, 1, 10, 200, 30)},
       {"large", test::PhotoLikePicture(2001, 1333)},
+      // Noise at high quality outgrows the encoder's first guess at the file size several times.
+      {"large noise", test::NoisePicture(600, 400, 5)},
       {"RGB32", noise.convertToFormat(QImage::Format_RGB32)},
       {"RGB32 wider than its rows", photo.copy(0, 0, 401, 50).convertToFormat(QImage::Format_RGB32)},
       {"ARGB32", argb},
