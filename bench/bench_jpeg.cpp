@@ -82,20 +82,22 @@ void BM_EncodeJpeg_24MP_q80(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * picture.sizeInBytes());
 }
 
-// The library alone: default settings and quality 80, all rows handed over at once, into the
-// library's own growing memory destination.
+// The library alone: default settings and quality 80, all rows handed over at once, into an
+// output buffer the caller keeps from one encode to the next (the library grows it if need be).
 void BM_EncodeJpeg_24MP_q80_Library(benchmark::State& state) {
   const QImage& picture = Photo24MP();
   std::vector<JSAMPROW> rows(static_cast<size_t>(picture.height()));
   for (int y = 0; y < picture.height(); ++y) rows[size_t(y)] = const_cast<JSAMPROW>(picture.constScanLine(y));
+  static unsigned long room = static_cast<unsigned long>(picture.sizeInBytes() / 4);
+  static unsigned char* kept = static_cast<unsigned char*>(std::malloc(room));
   unsigned long size = 0;
   for (auto _ : state) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
     jpeg_create_compress(&cinfo);
-    unsigned char* data = nullptr;
-    size = 0;
+    unsigned char* data = kept;
+    size = room;
     jpeg_mem_dest(&cinfo, &data, &size);
     cinfo.image_width = static_cast<JDIMENSION>(picture.width());
     cinfo.image_height = static_cast<JDIMENSION>(picture.height());
@@ -109,7 +111,11 @@ void BM_EncodeJpeg_24MP_q80_Library(benchmark::State& state) {
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     benchmark::DoNotOptimize(data);
-    std::free(data);
+    if (data != kept) {  // the library needed a larger buffer: keep that one
+      std::free(kept);
+      kept = data;
+      room = size;
+    }
   }
   state.counters["bytes_out"] = static_cast<double>(size);
   state.SetBytesProcessed(state.iterations() * picture.sizeInBytes());

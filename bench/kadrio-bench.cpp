@@ -15,7 +15,7 @@
 //   jpeg-decode-library   the JPEG library alone decoding IN's bytes into blue-green-red-pad
 //                         pixels, all rows at once, into a buffer kept between repetitions
 //   jpeg-encode-library 80  the JPEG library alone encoding the same pixels as jpeg-encode
-//                         at that quality into its own memory destination
+//                         at that quality into an output buffer kept between repetitions
 // The two library operations are the floor for ours, timed the same way.
 //   tile 4 2              a sheet of 4 x 2 copies             (IN: 24-bit BMP)
 //
@@ -116,19 +116,19 @@ QImage LibraryDecode(const QByteArray& bytes) {
   return picture;
 }
 
-// The library's own encode of a 24-bit picture; the bytes stay in the library's memory until
-// the next call.
+// The library's own encode of a 24-bit picture into an output buffer kept between calls (the
+// library grows it if need be); the bytes stay there until the next call.
 QByteArray LibraryEncode(const QImage& picture, int quality) {
-  static unsigned char* data = nullptr;
-  std::free(data);
-  data = nullptr;
-  unsigned long size = 0;
+  static unsigned long room = 1 << 20;
+  static unsigned char* kept = static_cast<unsigned char*>(std::malloc(room));
   std::vector<JSAMPROW> rows(static_cast<size_t>(picture.height()));
   for (int y = 0; y < picture.height(); ++y) rows[size_t(y)] = const_cast<JSAMPROW>(picture.constScanLine(y));
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);
   jpeg_create_compress(&cinfo);
+  unsigned char* data = kept;
+  unsigned long size = room;
   jpeg_mem_dest(&cinfo, &data, &size);
   cinfo.image_width = static_cast<JDIMENSION>(picture.width());
   cinfo.image_height = static_cast<JDIMENSION>(picture.height());
@@ -141,6 +141,11 @@ QByteArray LibraryEncode(const QImage& picture, int quality) {
     jpeg_write_scanlines(&cinfo, rows.data() + cinfo.next_scanline, cinfo.image_height - cinfo.next_scanline);
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
+  if (data != kept) {  // the library needed a larger buffer: keep that one
+    std::free(kept);
+    kept = data;
+    room = size;
+  }
   return QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 }
 

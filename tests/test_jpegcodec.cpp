@@ -18,6 +18,7 @@
 #include "ImagingTestSupport.h"
 #include "platform/JpegOutput.h"
 #include "platform/PictureRegistry.h"
+#include "platform/errors.h"
 
 namespace kadrio {
 namespace {
@@ -275,7 +276,8 @@ TEST(JpegCodec, EncodedBytesEqualThePlainLibraryEncode) {
   }
 }
 
-// Encoding into a byte array that already holds something replaces all of it.
+// Encoding into a byte array that already holds something replaces all of it; its memory is
+// reused only when nothing else shares it.
 TEST(JpegCodec, EncodingReplacesWhatTheOutputHeld) {
   const QImage photo = test::PhotoLikePicture(120, 90);
   const QByteArray plain = PlainEncode(photo, 80);
@@ -283,6 +285,33 @@ TEST(JpegCodec, EncodingReplacesWhatTheOutputHeld) {
     QByteArray out(held, 'x');
     EncodeJpeg(photo, 80, out);
     EXPECT_TRUE(out == plain) << held;
+  }
+  QByteArray out(100000, 'x');
+  const QByteArray other = out;  // shares the bytes
+  EncodeJpeg(photo, 80, out);
+  EXPECT_TRUE(out == plain);
+  EXPECT_TRUE(other == QByteArray(100000, 'x'));
+
+  // Wider than a JPEG file can be: the encoder refuses, and the output is left empty.
+  QImage tooWide(70000, 1, QImage::Format_BGR888);
+  tooWide.fill(Qt::gray);
+  EXPECT_THROW(EncodeJpeg(tooWide, 80, out), Error);
+  EXPECT_TRUE(out.isEmpty());
+}
+
+// One byte array used again and again for files larger and smaller than the one before.
+TEST(JpegCodec, OneOutputForManyEncodes) {
+  const QImage small = test::PhotoLikePicture(50, 40);
+  const QImage noise = test::NoisePicture(500, 300, 9);  // outgrows the first guess at quality 100
+  const QImage photo = test::PhotoLikePicture(413, 531);
+  QByteArray out;
+  const struct {
+    const QImage* picture;
+    int quality;
+  } runs[] = {{&small, 80}, {&noise, 100}, {&small, 10}, {&photo, 80}, {&noise, 100}, {&small, 80}};
+  for (const auto& r : runs) {
+    EncodeJpeg(*r.picture, r.quality, out);
+    EXPECT_TRUE(out == PlainEncode(*r.picture, r.quality)) << r.picture->width() << " at " << r.quality;
   }
 }
 

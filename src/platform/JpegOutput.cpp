@@ -308,10 +308,17 @@ void EncodeJpeg(const QImage& picture, int quality, QByteArray& out) {
   const QImage bgr = direct ? picture : picture.convertToFormat(QImage::Format_BGR888);
   if (bgr.isNull()) throw Error("The picture could not be converted for saving");
 
+  // The encoder writes into `out`'s own memory when it has some and shares it with no one: a
+  // caller encoding again and again into one byte array then writes to pages it has used
+  // before. Fresh pages cost a fault each on their first write, which for a large file adds a
+  // good part of the encoding time again.
   QByteArray bytes;
-  // A first guess at the file size; the room doubles when the encoder needs more.
+  bytes.swap(out);
+  if (!bytes.isDetached()) bytes = QByteArray();
+  // Room for a first guess at the file size; it doubles when the encoder needs more.
+  const qsizetype guess = 65536 + static_cast<qsizetype>(bgr.width()) * bgr.height() / 4;
   try {
-    bytes.resize(65536 + static_cast<qsizetype>(bgr.width()) * bgr.height() / 4);
+    bytes.resize(std::max(bytes.capacity(), guess));
   } catch (const std::bad_alloc&) {
     throw Error("Not enough memory to encode the picture as JPEG");
   }

@@ -34,7 +34,10 @@ bool PatchJfifDensityBytes(QByteArray& bytes, int32_t x, int32_t y);
 // Format_RGB32 one on little-endian machines) is fed to the encoder straight from its
 // rows; other formats are converted to Format_BGR888 first. The file bytes are the same
 // either way.
-// Throws Error for a null picture or when the encoder refuses it (its own message).
+// `out`'s memory is written over when it holds some that nothing else shares, so a caller
+// encoding again and again into one byte array does not take fresh memory each time.
+// Throws Error for a null picture or when the encoder refuses it (its own message); after
+// a refusal `out` is empty.
 void EncodeJpeg(const QImage& picture, int quality, QByteArray& out);
 
 // The encoder quality used for a `JpegQuality` setting: its low eight bits, with 0
