@@ -1,5 +1,11 @@
 // JPEG through our own code: encoding into memory and into a file with its density, decoding
 // through the picture registry as a loaded file is; and the other readers a large photo meets.
+//
+// Beside ours, the same work done by the JPEG library's own interface with nothing of ours in
+// between (BM_*_Library): the same bytes decoded into 32-bit blue-green-red-pad pixels, the
+// same pixels encoded at the same quality. Run both in one go, interleaved, and compare medians:
+//   kadrio_benchmarks --benchmark_filter='codeJpeg_24MP' --benchmark_repetitions=15
+//                     --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -9,6 +15,11 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
 
 #include "platform/JpegOutput.h"
 #include "platform/PictureRegistry.h"
@@ -71,6 +82,45 @@ void BM_EncodeJpeg_24MP_q80(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * picture.sizeInBytes());
 }
 
+// The library alone: default settings and quality 80, all rows handed over at once, into an
+// output buffer the caller keeps from one encode to the next (the library grows it if need be).
+void BM_EncodeJpeg_24MP_q80_Library(benchmark::State& state) {
+  const QImage& picture = Photo24MP();
+  std::vector<JSAMPROW> rows(static_cast<size_t>(picture.height()));
+  for (int y = 0; y < picture.height(); ++y) rows[size_t(y)] = const_cast<JSAMPROW>(picture.constScanLine(y));
+  static unsigned long room = static_cast<unsigned long>(picture.sizeInBytes() / 4);
+  static unsigned char* kept = static_cast<unsigned char*>(std::malloc(room));
+  unsigned long size = 0;
+  for (auto _ : state) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* data = kept;
+    size = room;
+    jpeg_mem_dest(&cinfo, &data, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(picture.width());
+    cinfo.image_height = static_cast<JDIMENSION>(picture.height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 80, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height)
+      jpeg_write_scanlines(&cinfo, rows.data() + cinfo.next_scanline, cinfo.image_height - cinfo.next_scanline);
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    benchmark::DoNotOptimize(data);
+    if (data != kept) {  // the library needed a larger buffer: keep that one
+      std::free(kept);
+      kept = data;
+      room = size;
+    }
+  }
+  state.counters["bytes_out"] = static_cast<double>(size);
+  state.SetBytesProcessed(state.iterations() * picture.sizeInBytes());
+}
+
 void BM_EncodeJpeg_413x531_q80(benchmark::State& state) {
   static const QImage picture = PhotoLike(413, 531);
   QByteArray out;
@@ -102,6 +152,38 @@ void Decode(benchmark::State& state, const char* extension, const QByteArray& by
 
 void BM_DecodeJpeg_24MP(benchmark::State& state) { Decode(state, "jpg", Jpeg24MP()); }
 
+// The library alone: the same bytes into blue-green-red-pad pixels (the layout our reader
+// returns), all rows at once into a buffer the caller keeps from one decode to the next.
+void BM_DecodeJpeg_24MP_Library(benchmark::State& state) {
+  const QByteArray& bytes = Jpeg24MP();
+  static std::vector<unsigned char> pixels;
+  static std::vector<JSAMPROW> rows;
+  for (auto _ : state) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&cinfo);
+    const size_t stride = size_t{4} * cinfo.output_width;
+    if (pixels.size() != stride * cinfo.output_height) {
+      pixels.resize(stride * cinfo.output_height);
+      rows.resize(cinfo.output_height);
+      for (size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + y * stride;
+    }
+    while (cinfo.output_scanline < cinfo.output_height)
+      jpeg_read_scanlines(&cinfo, rows.data() + cinfo.output_scanline, cinfo.output_height - cinfo.output_scanline);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
 void BM_DecodeBmp_24MP(benchmark::State& state) {
   static const QByteArray bmp = Written("bmp");
   Decode(state, "bmp", bmp);
@@ -113,9 +195,11 @@ void BM_DecodePng_24MP(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EncodeJpeg_24MP_q80)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeJpeg_24MP_q80_Library)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeJpeg_413x531_q80)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveJpeg_24MP_File)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeJpeg_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeJpeg_24MP_Library)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeBmp_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodePng_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 

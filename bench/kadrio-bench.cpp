@@ -12,6 +12,11 @@
 //   sharpen 2             the five-point Sharpen of strength 2 (IN: 24-bit BMP)
 //   jpeg-decode           decode IN's bytes, already in memory (IN: JPEG)
 //   jpeg-encode 80        encode into memory at quality 80    (IN: 24-bit BMP, OUT: the JPEG)
+//   jpeg-decode-library   the JPEG library alone decoding IN's bytes into blue-green-red-pad
+//                         pixels, all rows at once, into a buffer kept between repetitions
+//   jpeg-encode-library 80  the JPEG library alone encoding the same pixels as jpeg-encode
+//                         at that quality into an output buffer kept between repetitions
+// The two library operations are the floor for ours, timed the same way.
 //   tile 4 2              a sheet of 4 x 2 copies             (IN: 24-bit BMP)
 //
 // Exit status: 0 done, 1 failure (message on stderr), 2 bad arguments, 3 unknown OP.
@@ -28,6 +33,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "cli/Output.h"
 #include "imaging/Tiling.h"
@@ -53,6 +60,7 @@ void Usage() {
   std::fputs(
       "usage: kadrio-bench OP IN OUT [ARGS...]\n"
       "  resize W H lanczos3 | lighten PERCENT | sharpen ALPHA | jpeg-decode | jpeg-encode QUALITY | tile COLS ROWS\n"
+      "  jpeg-decode-library | jpeg-encode-library QUALITY\n"
       "environment: KBENCH_REPS (repetitions, default 1), KBENCH_THREADS (imaging threads, default all cores)\n",
       stderr);
 }
@@ -78,6 +86,67 @@ int EnvInt(const char* name, int def, int min, int max) {
   const char* v = std::getenv(name);
   if (!v || !*v) return def;
   return ToInt(v, min, max, name);
+}
+
+// The library's own decode (its default error handler ends the program with the message).
+QImage LibraryDecode(const QByteArray& bytes) {
+  static std::vector<unsigned char> pixels;
+  static std::vector<JSAMPROW> rows;
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
+               static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_EXT_BGRX;
+  jpeg_start_decompress(&cinfo);
+  const size_t stride = size_t{4} * cinfo.output_width;
+  if (pixels.size() != stride * cinfo.output_height) {
+    pixels.resize(stride * cinfo.output_height);
+    rows.resize(cinfo.output_height);
+    for (size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + y * stride;
+  }
+  while (cinfo.output_scanline < cinfo.output_height)
+    jpeg_read_scanlines(&cinfo, rows.data() + cinfo.output_scanline, cinfo.output_height - cinfo.output_scanline);
+  const QImage picture(pixels.data(), static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
+                       static_cast<qsizetype>(stride), QImage::Format_RGB32);
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return picture;
+}
+
+// The library's own encode of a 24-bit picture into an output buffer kept between calls (the
+// library grows it if need be); the bytes stay there until the next call.
+QByteArray LibraryEncode(const QImage& picture, int quality) {
+  static unsigned long room = 1 << 20;
+  static unsigned char* kept = static_cast<unsigned char*>(std::malloc(room));
+  std::vector<JSAMPROW> rows(static_cast<size_t>(picture.height()));
+  for (int y = 0; y < picture.height(); ++y) rows[size_t(y)] = const_cast<JSAMPROW>(picture.constScanLine(y));
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* data = kept;
+  unsigned long size = room;
+  jpeg_mem_dest(&cinfo, &data, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(picture.width());
+  cinfo.image_height = static_cast<JDIMENSION>(picture.height());
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height)
+    jpeg_write_scanlines(&cinfo, rows.data() + cinfo.next_scanline, cinfo.image_height - cinfo.next_scanline);
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  if (data != kept) {  // the library needed a larger buffer: keep that one
+    std::free(kept);
+    kept = data;
+    room = size;
+  }
+  return QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 }
 
 // One prepared operation: `run` works on the fresh copy and leaves its result in `picture`
@@ -117,6 +186,14 @@ Operation Prepare(const std::string& op, const std::vector<const char*>& args) {
     need(1);
     const int quality = ToInt(args[0], 1, 100, "QUALITY");
     o.run = [quality](QImage& p, QByteArray& bytes) { EncodeJpeg(p, quality, bytes); };
+  } else if (op == "jpeg-decode-library") {
+    need(0);
+    o.decodesBytes = true;
+    o.run = [](QImage& p, QByteArray& bytes) { p = LibraryDecode(bytes); };
+  } else if (op == "jpeg-encode-library") {
+    need(1);
+    const int quality = ToInt(args[0], 1, 100, "QUALITY");
+    o.run = [quality](QImage& p, QByteArray& bytes) { bytes = LibraryEncode(p, quality); };
   } else if (op == "tile") {
     need(2);
     const int cols = ToInt(args[0], 1, 65535, "COLS");
@@ -127,7 +204,8 @@ Operation Prepare(const std::string& op, const std::vector<const char*>& args) {
 }
 
 bool KnownOp(const std::string& op) {
-  for (const char* known : {"resize", "lighten", "sharpen", "jpeg-decode", "jpeg-encode", "tile"})
+  for (const char* known : {"resize", "lighten", "sharpen", "jpeg-decode", "jpeg-encode", "tile", "jpeg-decode-library",
+                            "jpeg-encode-library"})
     if (op == known) return true;
   return false;
 }
@@ -218,7 +296,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
 
-    if (op == "jpeg-encode") {
+    if (op == "jpeg-encode" || op == "jpeg-encode-library") {
       WriteBytes(out, bytes);
     } else if (cli::OutputKindOf(out) == cli::OutputKind::Jpeg) {
       QByteArray jpeg;

@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "ImagingTestSupport.h"
 #include "imaging/bitmapstuff.h"
@@ -91,6 +93,71 @@ TEST(Tone, WholeTablesMatchTheIntegerFormulas) {
       EXPECT_EQ(lighten.at(c), clamp(c + ((255 - c) * b) / 255)) << c;
       EXPECT_EQ(darken.at(c), clamp(c - (c * b) / 255)) << c;
       EXPECT_EQ(contrast.at(c), clamp(c + ((c - 127) * b) / 255)) << c;
+    }
+  }
+}
+
+// Every byte value at every strength from -100 to 100 (and a few beyond), through the vector
+// code and through the plain loops, in place and into new pixels: the same bytes as the
+// formulas give. Rows of odd lengths put each value at many positions of a vector register.
+TEST(Tone, VectorAndPlainPathsGiveTheFormulaForEveryByteAndStrength) {
+  auto clamp = [](int64_t v) { return static_cast<int>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
+  auto amount = [](int percent) -> int64_t { return percent == 100 ? 255 : int64_t{percent} * 255 / 100; };
+  const struct {
+    const char* name;
+    void (*op)(QImage&, int32_t);
+    int (*formula)(int c, int64_t b, decltype(clamp));
+  } ops[] = {
+      {"Lighten", Lighten, [](int c, int64_t b, decltype(clamp) k) { return k(c + ((255 - c) * b) / 255); }},
+      {"Darken", Darken, [](int c, int64_t b, decltype(clamp) k) { return k(c - (c * b) / 255); }},
+      {"Contrast", Contrast,
+       [](int c, int64_t b, decltype(clamp) k) {
+         const int64_t d = c > 127 ? c - 127 : 127 - c;
+         return c >= 128 ? k(c + (d * b) / 255) : k(c - (d * b) / 255);
+       }},
+  };
+  // 3 rows of 347 pixels: 1041 colour bytes and 3 bytes of padding a row, mostly in 32-byte
+  // steps. 64 rows of 10 pixels: 30 bytes a row, a 16-byte step and the rest byte by byte.
+  std::vector<QImage> sources;
+  for (auto [w, h] : {std::pair{347, 3}, std::pair{10, 64}}) {
+    QImage source(w, h, QImage::Format_BGR888);
+    for (int y = 0; y < h; ++y) {
+      uint8_t* row = source.scanLine(y);
+      for (int i = 0; i < source.bytesPerLine(); ++i) row[i] = static_cast<uint8_t>(i * (2 * y + 1) + 11 * y);
+    }
+    sources.push_back(source);
+  }
+  std::vector<int> percents;
+  for (int p = -100; p <= 100; ++p) percents.push_back(p);
+  for (int p : {-1000, -255, -101, 101, 150, 1000}) percents.push_back(p);
+  for (const QImage& source : sources) {
+    for (const auto& o : ops) {
+      for (int percent : percents) {
+        SCOPED_TRACE(std::string(o.name) + " " + std::to_string(percent) + ", width " +
+                     std::to_string(source.width()));
+        const int64_t b = percent >= -100 && percent <= 100 ? amount(percent) : int64_t{percent} * 255 / 100;
+        QImage results[4];
+        for (int path = 0; path < 4; ++path) {
+          test::TuningScope t(1, path < 2);
+          QImage img = source.copy();
+          if (path % 2) {
+            const QImage snapshot = img;  // shared: written into new pixels
+            o.op(img, percent);
+          } else {
+            o.op(img, percent);
+          }
+          results[path] = img;
+        }
+        for (int y = 0; y < source.height(); ++y) {
+          const uint8_t* before = source.constScanLine(y);
+          for (int i = 0; i < source.bytesPerLine(); ++i) {
+            const int expected = i < 3 * source.width() ? o.formula(before[i], b, clamp) : before[i];
+            for (int path = 0; path < 4; ++path)
+              ASSERT_EQ(results[path].constScanLine(y)[i], expected)
+                  << "path " << path << ", row " << y << ", byte " << i << " was " << int(before[i]);
+          }
+        }
+      }
     }
   }
 }

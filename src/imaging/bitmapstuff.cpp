@@ -47,7 +47,24 @@ uint8_t Clamp64(int64_t v) { return ClampByte(static_cast<int32_t>(std::clamp<in
 
 using ByteTable = uint8_t[256];
 
-void MapBytes(const uint8_t* src, uint8_t* dst, size_t n, const ByteTable& table) {
+// The three tone curves share one shape: new = clamp(c +/- (|c - pivot| * |amount|) div 255),
+// with the sign chosen per byte by which side of `split` it lies on and by the sign of the amount.
+// For a positive amount:
+//   Lighten  pivot 255, every byte adds
+//   Darken   pivot 0,   every byte subtracts
+//   Contrast pivot 127, bytes above 127 add, the others subtract
+// A negative amount swaps the signs. The vector code works it out in 16-bit lanes; the plain
+// loops look it up in the table.
+struct ToneCurve {
+  ByteTable table;
+  bool vectorised = false;  // strength <= 255, so the products fit in 16 bits
+  int16_t pivot = 0;
+  int16_t split = 255;     // bytes above it take the opposite sign to those up to it
+  int16_t strength = 0;    // |amount|
+  int16_t flip = 0;        // -1 when bytes up to `split` subtract, else 0
+};
+
+void MapBytesScalar(const uint8_t* src, uint8_t* dst, size_t n, const ByteTable& table) {
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const uint8_t a0 = table[src[i]], a1 = table[src[i + 1]], a2 = table[src[i + 2]], a3 = table[src[i + 3]];
@@ -64,17 +81,78 @@ void MapBytes(const uint8_t* src, uint8_t* dst, size_t n, const ByteTable& table
   for (; i < n; ++i) dst[i] = table[src[i]];
 }
 
-// Replaces the first width * 3 bytes of every row through the table; padding is left alone.
-void ApplyByteTable(QImage& graphic, const ByteTable& table) {
+#if KADRIO_X86_SIMD
+// x div 255 for 0 <= x <= 65535 is (x * 0x8081) >> 23, exactly; the high half of the 16-bit
+// product gives >> 16. The amount is at most 255, so |c - pivot| * strength fits in 16 bits.
+// Lanes to subtract hold -1 in `neg`; (q ^ neg) - neg is then -q, and the pack clamps.
+size_t MapBytesSse2(const uint8_t* src, uint8_t* dst, size_t n, const ToneCurve& t) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i pivot = _mm_set1_epi16(t.pivot), split = _mm_set1_epi16(t.split);
+  const __m128i strength = _mm_set1_epi16(t.strength), flip = _mm_set1_epi16(t.flip);
+  const __m128i magic = _mm_set1_epi16(static_cast<int16_t>(0x8081));
+  auto half = [&](__m128i c) {
+    const __m128i m = _mm_max_epi16(_mm_sub_epi16(c, pivot), _mm_sub_epi16(pivot, c));
+    const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(m, strength), magic), 7);
+    const __m128i neg = _mm_xor_si128(_mm_cmpgt_epi16(c, split), flip);
+    return _mm_add_epi16(c, _mm_sub_epi16(_mm_xor_si128(q, neg), neg));
+  };
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i lo = half(_mm_unpacklo_epi8(c, zero)), hi = half(_mm_unpackhi_epi8(c, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+// The same thirty-two bytes at a time; unpacks and pack stay within each 128-bit lane.
+__attribute__((target("avx2"))) size_t MapBytesAvx2(const uint8_t* src, uint8_t* dst, size_t n,
+                                                     const ToneCurve& t) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i pivot = _mm256_set1_epi16(t.pivot), split = _mm256_set1_epi16(t.split);
+  const __m256i strength = _mm256_set1_epi16(t.strength), flip = _mm256_set1_epi16(t.flip);
+  const __m256i magic = _mm256_set1_epi16(static_cast<int16_t>(0x8081));
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    __m256i half[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m256i c16 = h ? _mm256_unpackhi_epi8(c, zero) : _mm256_unpacklo_epi8(c, zero);
+      const __m256i m = _mm256_abs_epi16(_mm256_sub_epi16(c16, pivot));
+      const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(m, strength), magic), 7);
+      const __m256i neg = _mm256_xor_si256(_mm256_cmpgt_epi16(c16, split), flip);
+      half[h] = _mm256_add_epi16(c16, _mm256_sub_epi16(_mm256_xor_si256(q, neg), neg));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(half[0], half[1]));
+  }
+  return i;
+}
+#endif
+
+void MapBytes(const uint8_t* src, uint8_t* dst, size_t n, const ToneCurve& t, bool simd, bool avx2) {
+  size_t i = 0;
+#if KADRIO_X86_SIMD
+  if (t.vectorised && avx2) i = MapBytesAvx2(src, dst, n, t);
+  if (t.vectorised && simd) i += MapBytesSse2(src + i, dst + i, n - i, t);
+#else
+  (void)simd;
+  (void)avx2;
+#endif
+  MapBytesScalar(src + i, dst + i, n - i, t.table);
+}
+
+// Replaces the first width * 3 bytes of every row through the curve; padding is left alone.
+void ApplyToneCurve(QImage& graphic, const ToneCurve& curve) {
   MakeWorking24(graphic);
   const int32_t w = graphic.width(), h = graphic.height();
   if (w <= 0 || h <= 0) return;
   const size_t rowBytes = 3 * static_cast<size_t>(w);
+  const bool simd = imaging::SimdAllowed(), avx2 = imaging::Avx2Allowed();
   if (graphic.isDetached()) {
     uint8_t* bits = graphic.bits();
     const ptrdiff_t bpl = graphic.bytesPerLine();
     imaging::ParallelFor(h, static_cast<int64_t>(rowBytes), [&](int32_t begin, int32_t end) {
-      for (int32_t y = begin; y < end; ++y) MapBytes(bits + y * bpl, bits + y * bpl, rowBytes, table);
+      for (int32_t y = begin; y < end; ++y) MapBytes(bits + y * bpl, bits + y * bpl, rowBytes, curve, simd, avx2);
     });
     return;
   }
@@ -88,7 +166,7 @@ void ApplyByteTable(QImage& graphic, const ByteTable& table) {
   const size_t padding = static_cast<size_t>(std::min(sbpl, dbpl)) - rowBytes;
   imaging::ParallelFor(h, static_cast<int64_t>(rowBytes), [&](int32_t begin, int32_t end) {
     for (int32_t y = begin; y < end; ++y) {
-      MapBytes(src + y * sbpl, dst + y * dbpl, rowBytes, table);
+      MapBytes(src + y * sbpl, dst + y * dbpl, rowBytes, curve, simd, avx2);
       std::memcpy(dst + y * dbpl + rowBytes, src + y * sbpl + rowBytes, padding);
     }
   });
@@ -294,28 +372,45 @@ uint8_t ClampByte(int32_t value) {
   return static_cast<uint8_t>(value);
 }
 
+namespace {
+
+// The curve for an amount: the table from the formulas (64-bit, so that any amount is safe), and
+// the vector code's constants when the amount is within -255..255.
+ToneCurve MakeToneCurve(int64_t b, int16_t pivot, int16_t split, bool lowSubtracts,
+                        uint8_t (*formula)(int64_t c, int64_t b)) {
+  ToneCurve t;
+  for (int64_t c = 0; c < 256; ++c) t.table[c] = formula(c, b);
+  t.vectorised = b >= -255 && b <= 255;
+  if (t.vectorised) {
+    t.pivot = pivot;
+    t.split = split;
+    t.strength = static_cast<int16_t>(b < 0 ? -b : b);
+    // `lowSubtracts`: whether bytes up to `split` subtract for a positive amount.
+    t.flip = lowSubtracts == (b >= 0) ? int16_t{-1} : int16_t{0};
+  }
+  return t;
+}
+
+}  // namespace
+
 void Lighten(QImage& graphic, int32_t percent) {
-  const int64_t b = AmountFor(percent);
-  ByteTable table;
-  for (int64_t c = 0; c < 256; ++c) table[c] = Clamp64(c + ((255 - c) * b) / 255);
-  ApplyByteTable(graphic, table);
+  // No byte lies above 255, so every byte takes the sign of the amount.
+  ApplyToneCurve(graphic, MakeToneCurve(AmountFor(percent), 255, 255, false, [](int64_t c, int64_t b) {
+                   return Clamp64(c + ((255 - c) * b) / 255);
+                 }));
 }
 
 void Darken(QImage& graphic, int32_t percent) {
-  const int64_t b = AmountFor(percent);
-  ByteTable table;
-  for (int64_t c = 0; c < 256; ++c) table[c] = Clamp64(c - (c * b) / 255);
-  ApplyByteTable(graphic, table);
+  ApplyToneCurve(graphic, MakeToneCurve(AmountFor(percent), 0, 255, true, [](int64_t c, int64_t b) {
+                   return Clamp64(c - (c * b) / 255);
+                 }));
 }
 
 void Contrast(QImage& graphic, int32_t percent) {
-  const int64_t b = AmountFor(percent);
-  ByteTable table;
-  for (int64_t c = 0; c < 256; ++c) {
-    const int64_t d = c > 127 ? c - 127 : 127 - c;
-    table[c] = c >= 128 ? Clamp64(c + (d * b) / 255) : Clamp64(c - (d * b) / 255);
-  }
-  ApplyByteTable(graphic, table);
+  ApplyToneCurve(graphic, MakeToneCurve(AmountFor(percent), 127, 127, true, [](int64_t c, int64_t b) {
+                   const int64_t d = c > 127 ? c - 127 : 127 - c;
+                   return c >= 128 ? Clamp64(c + (d * b) / 255) : Clamp64(c - (d * b) / 255);
+                 }));
 }
 
 // --- Sharpen ----------------------------------------------------------------------------

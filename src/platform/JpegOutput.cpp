@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -164,41 +165,47 @@ extern "C" void JpegErrorExit(j_common_ptr cinfo) {
 
 extern "C" void JpegSilentMessage(j_common_ptr, int) {}
 
-// A destination that grows one malloc'd block; the caller owns `data` afterwards,
-// also after a failure.
+// A destination writing straight into a byte array: its size is the room the encoder has, doubled
+// when full, and cut to what was written at the end.
 struct MemoryDestination {
   jpeg_destination_mgr pub;
-  unsigned char* data;
-  size_t capacity;
+  QByteArray* bytes;
   size_t size;  // bytes written, set when the encoder finishes
 };
 
 extern "C" void MemoryInit(j_compress_ptr cinfo) {
   auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
-  dest->pub.next_output_byte = dest->data;
-  dest->pub.free_in_buffer = dest->capacity;
+  dest->pub.next_output_byte = reinterpret_cast<JOCTET*>(dest->bytes->data());
+  dest->pub.free_in_buffer = static_cast<size_t>(dest->bytes->size());
 }
 
 extern "C" boolean MemoryGrow(j_compress_ptr cinfo) {
   auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
-  const size_t old = dest->capacity;
-  auto* grown = static_cast<unsigned char*>(std::realloc(dest->data, old * 2));
+  const qsizetype old = dest->bytes->size();
+  bool grown = false;
+  // No exception may cross the library; the failure is reported through it once caught.
+  try {
+    if (old <= std::numeric_limits<qsizetype>::max() / 2) {
+      dest->bytes->resize(old * 2);
+      grown = true;
+    }
+  } catch (...) {
+  }
   if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
-  dest->data = grown;
-  dest->capacity = old * 2;
   // libjpeg asks for more room only when the buffer is full.
-  dest->pub.next_output_byte = grown + old;
-  dest->pub.free_in_buffer = dest->capacity - old;
+  dest->pub.next_output_byte = reinterpret_cast<JOCTET*>(dest->bytes->data()) + old;
+  dest->pub.free_in_buffer = static_cast<size_t>(dest->bytes->size() - old);
   return TRUE;
 }
 
 extern "C" void MemoryTerm(j_compress_ptr cinfo) {
   auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
-  dest->size = dest->capacity - dest->pub.free_in_buffer;
+  dest->size = static_cast<size_t>(dest->bytes->size()) - dest->pub.free_in_buffer;
 }
 
 // The libjpeg part of EncodeJpeg, kept free of C++ objects with destructors so that a
 // longjmp out of the library skips nothing. Returns false with `message` filled on failure.
+// `bgr` is Format_BGR888, or Format_RGB32 (blue, green, red, pad in memory on little-endian machines).
 bool CompressRows(const QImage& bgr, int quality, MemoryDestination& dest, char* message) {
   jpeg_compress_struct cinfo;
   JpegErrorManager jerr;
@@ -219,8 +226,9 @@ bool CompressRows(const QImage& bgr, int quality, MemoryDestination& dest, char*
   cinfo.dest = &dest.pub;
   cinfo.image_width = static_cast<JDIMENSION>(bgr.width());
   cinfo.image_height = static_cast<JDIMENSION>(bgr.height());
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_EXT_BGR;
+  const bool padded = bgr.format() == QImage::Format_RGB32;
+  cinfo.input_components = padded ? 4 : 3;
+  cinfo.in_color_space = padded ? JCS_EXT_BGRX : JCS_EXT_BGR;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
@@ -293,29 +301,37 @@ bool PatchJfifDensityBytes(QByteArray& bytes, int32_t x, int32_t y) {
 
 void EncodeJpeg(const QImage& picture, int quality, QByteArray& out) {
   if (picture.isNull()) throw Error("There is no picture to save");
-  const QImage bgr =
-      picture.format() == QImage::Format_BGR888 ? picture : picture.convertToFormat(QImage::Format_BGR888);
+  // The working format goes to the encoder as it is, and so does 32-bit RGB where its bytes are
+  // blue, green, red, pad; anything else is converted first.
+  const bool direct = picture.format() == QImage::Format_BGR888 ||
+                      (picture.format() == QImage::Format_RGB32 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+  const QImage bgr = direct ? picture : picture.convertToFormat(QImage::Format_BGR888);
   if (bgr.isNull()) throw Error("The picture could not be converted for saving");
 
+  // The encoder writes into `out`'s own memory when it has some and shares it with no one: a
+  // caller encoding again and again into one byte array then writes to pages it has used
+  // before. Fresh pages cost a fault each on their first write, which for a large file adds a
+  // good part of the encoding time again.
+  QByteArray bytes;
+  bytes.swap(out);
+  if (!bytes.isDetached()) bytes = QByteArray();
+  // Room for a first guess at the file size; it doubles when the encoder needs more.
+  const qsizetype guess = 65536 + static_cast<qsizetype>(bgr.width()) * bgr.height() / 4;
+  try {
+    bytes.resize(std::max(bytes.capacity(), guess));
+  } catch (const std::bad_alloc&) {
+    throw Error("Not enough memory to encode the picture as JPEG");
+  }
   MemoryDestination dest{};
-  // A first guess at the file size; the buffer doubles when the encoder needs more.
-  dest.capacity = 65536 + static_cast<size_t>(bgr.width()) * static_cast<size_t>(bgr.height()) / 4;
-  dest.data = static_cast<unsigned char*>(std::malloc(dest.capacity));
-  if (!dest.data) throw Error("Not enough memory to encode the picture as JPEG");
+  dest.bytes = &bytes;
   char message[JMSG_LENGTH_MAX] = {};
-  const bool ok = CompressRows(bgr, quality, dest, message);
-  if (!ok) {
-    std::free(dest.data);
+  if (!CompressRows(bgr, quality, dest, message)) {
     message[JMSG_LENGTH_MAX - 1] = '\0';
     throw Error(std::string("JPEG error: ") + message);
   }
-  try {
-    out = QByteArray(reinterpret_cast<const char*>(dest.data), static_cast<qsizetype>(dest.size));
-  } catch (...) {
-    std::free(dest.data);
-    throw;
-  }
-  std::free(dest.data);
+  bytes.truncate(static_cast<qsizetype>(dest.size));
+  bytes.squeeze();  // gives back the unused room
+  out = std::move(bytes);
 }
 
 int JpegQualityFromSetting(int32_t jpegQuality) {

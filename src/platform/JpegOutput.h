@@ -31,9 +31,14 @@ void PatchJfifDensity(const QString& path, int32_t x, int32_t y);
 bool PatchJfifDensityBytes(QByteArray& bytes, int32_t x, int32_t y);
 
 // Encodes `picture` as a baseline colour JPEG with the encoder's default settings
-// apart from `quality` (1..100), JFIF header first. A Format_BGR888 picture is fed
-// to the encoder row by row as it is; other formats are converted to it first.
-// Throws Error for a null picture or when the encoder refuses it (its own message).
+// apart from `quality` (1..100), JFIF header first. A Format_BGR888 picture (and a
+// Format_RGB32 one on little-endian machines) is fed to the encoder straight from its
+// rows; other formats are converted to Format_BGR888 first. The file bytes are the same
+// either way.
+// `out`'s memory is written over when it holds some that nothing else shares, so a caller
+// encoding again and again into one byte array does not take fresh memory each time.
+// Throws Error for a null picture or when the encoder refuses it (its own message); after
+// a refusal `out` is empty.
 void EncodeJpeg(const QImage& picture, int quality, QByteArray& out);
 
 // The encoder quality used for a `JpegQuality` setting: its low eight bits, with 0

@@ -65,26 +65,31 @@ bool ReadHeader(JpegSession& s, const uint8_t* data, size_t size) {
   return true;
 }
 
-// Decodes into the RGB32 buffer `bits`. CMYK files are converted row by row.
+// Decodes into the RGB32 buffer `bits`. The library writes blue, green, red and a pad byte of
+// 0xFF itself, every row in one call straight into the picture; CMYK files go row by row
+// through a buffer and have their ink multiplied out.
 bool Decode(JpegSession& s, uint8_t* bits, size_t stride) {
   if (setjmp(s.errors.jump)) return false;
   const bool cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
   s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
   jpeg_start_decompress(&s.cinfo);
-  const JDIMENSION width = s.cinfo.output_width;
-  JSAMPARRAY row = cmyk ? (*s.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.cinfo), JPOOL_IMAGE,
-                                                        width * 4, 1)
-                        : nullptr;
+  const JDIMENSION width = s.cinfo.output_width, height = s.cinfo.output_height;
+  auto* pool = reinterpret_cast<j_common_ptr>(&s.cinfo);
+  if (!cmyk) {
+    // Row pointers come from the library's pool, so a failure frees them with the rest.
+    auto* rows = static_cast<JSAMPROW*>((*s.cinfo.mem->alloc_large)(pool, JPOOL_IMAGE, sizeof(JSAMPROW) * height));
+    for (JDIMENSION y = 0; y < height; ++y) rows[y] = bits + size_t(y) * stride;
+    // A file cut short still yields every row: the library makes up the missing data.
+    while (s.cinfo.output_scanline < height)
+      jpeg_read_scanlines(&s.cinfo, rows + s.cinfo.output_scanline, height - s.cinfo.output_scanline);
+    jpeg_finish_decompress(&s.cinfo);
+    return true;
+  }
+  JSAMPARRAY row = (*s.cinfo.mem->alloc_sarray)(pool, JPOOL_IMAGE, width * 4, 1);
   // Adobe writes CMYK inverted (0 = full ink).
   const bool inverted = s.cinfo.saw_Adobe_marker;
-  while (s.cinfo.output_scanline < s.cinfo.output_height) {
+  while (s.cinfo.output_scanline < height) {
     uint8_t* dst = bits + size_t(s.cinfo.output_scanline) * stride;
-    if (!cmyk) {
-      JSAMPROW target = dst;
-      jpeg_read_scanlines(&s.cinfo, &target, 1);
-      for (JDIMENSION x = 0; x < width; ++x) dst[x * 4 + 3] = 0xff;
-      continue;
-    }
     jpeg_read_scanlines(&s.cinfo, row, 1);
     const uint8_t* src = row[0];
     for (JDIMENSION x = 0; x < width; ++x, src += 4) {
