@@ -107,6 +107,9 @@ void TForm1::BuildOverlays() {
   Shape2->hide();
   connect(Shape2, &TShape::mouseDown, this, &TForm1::Shape2MouseDown);
 
+  for (QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Shape1), static_cast<QWidget*>(Shape2)})
+    w->installEventFilter(this);
+
   Label7 = MakeMarkerLabel(this);
   Label8 = MakeMarkerLabel(this);
 
@@ -221,10 +224,19 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::wheelEvent(QWheelEvent* event) {
-  if (!event->modifiers().testFlag(Qt::ControlModifier) || !PhotoLoaded()) {
-    QWidget::wheelEvent(event);
-    return;
-  }
+  if (!WheelStepsHeadSize(event)) QWidget::wheelEvent(event);
+}
+
+// The photo and the markers over it hand their wheel turns here first, so Ctrl + wheel steps
+// the head size wherever the pointer is on the photo.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel && (watched == Image1 || watched == Shape1 || watched == Shape2))
+    return WheelStepsHeadSize(static_cast<QWheelEvent*>(event));
+  return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::WheelStepsHeadSize(QWheelEvent* event) {
+  if (!event->modifiers().testFlag(Qt::ControlModifier) || !PhotoLoaded()) return false;
   event->accept();
   // One step per notch (120 eighths of a degree); finer wheels add up to a notch first.
   wheelDelta_ += event->angleDelta().y();
@@ -236,6 +248,7 @@ void TForm1::wheelEvent(QWheelEvent* event) {
     wheelDelta_ += 120;
     Guarded([this] { StepHeadSize(false); });
   }
+  return true;
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) { PopupMenu1->popup(event->globalPos()); }

@@ -113,6 +113,7 @@ class TForm1 : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -126,6 +127,7 @@ class TForm1 : public QWidget {
   Box FrameBox() const;
   void PlaceFrame(const Box& frame);
   void PlaceLabels();
+  bool WheelStepsHeadSize(QWheelEvent* event);
   void AnchorMarking();
   void FollowDisplayedPhoto(const QSize& oldSize);
 
