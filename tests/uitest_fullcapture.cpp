@@ -235,3 +235,37 @@ TEST_F(CaptureReentry, ACaptureCannotStartInsideAnother) {
   ExpectNoMarkers(Form2->Picture());
   EXPECT_TRUE(Form1->Shape1->isVisible());
 }
+
+class CaptureSettings : public FormsTest {};
+
+TEST_F(CaptureSettings, BadValuesReadAsTheDefaultAndCaptureAsToday) {
+  struct Case {
+    const char* lines;
+    int32_t source, dpi;
+    QSize size;  // of the capture of the marking below
+  };
+  const Case cases[] = {
+      {"", 0, 0, QSize(241, 310)},
+      {"Capture_Source=1\nCapture_Dpi=300\n", 1, 300, QSize(413, 531)},
+      {"Capture_Source=1\n", 1, 0, QSize(637, 818)},
+      {"Capture_Source=2\nCapture_Dpi=-300\n", 0, 0, QSize(241, 310)},
+      {"Capture_Source=-1\nCapture_Dpi=2401\n", 0, 0, QSize(241, 310)},
+      {"Capture_Source=one\nCapture_Dpi=3e2\n", 0, 0, QSize(241, 310)},
+      {"Capture_Source=99999999999\nCapture_Dpi=99999999999\n", 0, 0, QSize(241, 310)},
+      {"Capture_Dpi=2400\n", 0, 2400, QSize(3307, 4252)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    WriteSettings(QByteArray("[Data]\nSave_Country=UK\nNo_Frame=1\n") + c.lines);
+    StartProgram();
+    Form1->resize(540, 341);
+    EXPECT_EQ(Form1->CaptureSource, c.source);
+    EXPECT_EQ(Form1->CaptureDpi, c.dpi);
+    ShowPhoto(PatternPhoto(1200, 900));
+    Drag(Form1->Image1, QPoint(200, 100), QPoint(200, 300));
+    QTest::keyClick(Form1, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(Form2->Picture().size(), c.size);
+    EXPECT_TRUE(dialogs->errors.isEmpty());
+    DestroyForms();
+  }
+}
