@@ -89,9 +89,13 @@ QImage CutFrame(const QImage& photo, const Box& frame, std::optional<uint32_t> o
   const int64_t bottom = std::min<int64_t>(int64_t(frame.top) + frame.height, photo.height());
   if (left < right && top < bottom) {
     const QRect inside(int(left), int(top), int(right - left), int(bottom - top));
-    const bool working = photo.format() == kWorkingFormat;
+    // The working format and opaque 32-bit pixels (as the readers deliver photos) are read in
+    // place; other formats are converted, but only the part under the frame.
+    const QImage::Format format = photo.format();
+    const bool working = format == kWorkingFormat;
+    const bool rgb32 = format == QImage::Format_RGB32;
     QImage part;
-    if (!working) {
+    if (!working && !rgb32) {
       part = photo.copy(inside);
       MakeWorking24(part);
     }
@@ -99,9 +103,20 @@ QImage CutFrame(const QImage& photo, const Box& frame, std::optional<uint32_t> o
     const int dx = int(left - frame.left);
     const int dy = int(top - frame.top);
     for (int y = 0; y < inside.height(); ++y) {
+      uchar* dst = cut.scanLine(dy + y) + size_t(dx) * 3;
+      if (rgb32) {
+        const QRgb* src = reinterpret_cast<const QRgb*>(photo.constScanLine(inside.top() + y)) + inside.left();
+        for (int x = 0; x < inside.width(); ++x, dst += 3) {
+          const QRgb p = src[x];
+          dst[0] = uchar(qBlue(p));
+          dst[1] = uchar(qGreen(p));
+          dst[2] = uchar(qRed(p));
+        }
+        continue;
+      }
       const uchar* src = working ? photo.constScanLine(inside.top() + y) + size_t(inside.left()) * 3
                                  : part.constScanLine(y);
-      std::memcpy(cut.scanLine(dy + y) + size_t(dx) * 3, src, rowBytes);
+      std::memcpy(dst, src, rowBytes);
     }
   }
   if (outline) DrawOutline(cut, *outline);
