@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "imaging/BitMapList.h"
+#include "imaging/PaperSheet.h"
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
 
@@ -46,6 +47,26 @@ void BM_Tile_1652x1062(benchmark::State& state) { Tile(state, 1652, 1062); }
 // A small photo as the comparison script tiles it.
 void BM_Tile_362x466(benchmark::State& state) { Tile(state, 362, 466); }
 
+// A 4 x 6 in sheet of 8 photos at 300 dpi: 4 x 2 photos of 413 x 531 pixels (35 x 45 mm), 2 mm
+// apart with cut lines, on 1798 x 1199 pixels; the layout and the sheet together.
+void BM_PaperSheet_4x6in_8Photos(benchmark::State& state) {
+  const QImage photo = Pattern(413, 531);
+  PaperSheetRequest request;
+  request.photoWidth = 413;
+  request.photoHeight = 531;
+  request.dpi = PhotoDensity(413, 35);
+  request.paper = PaperSize{101.6, 152.4};
+  request.gapMm = 2;
+  request.cutLines = true;
+  request.cols = 4;
+  request.rows = 2;
+  for (auto _ : state) {
+    const PaperSheetLayout layout = LayOutPaperSheet(request);
+    QImage sheet = MakePaperSheet(photo, layout, true);
+    benchmark::DoNotOptimize(sheet.constBits());
+  }
+}
+
 // An adjustment's snapshot of a 24-megapixel picture, and the picture then written: the pixels
 // are shared until the write, which pays for the copy.
 void BM_SnapshotThenLighten_24MP(benchmark::State& state) {
@@ -73,6 +94,7 @@ void BM_UndoGet_24MP(benchmark::State& state) {
 BENCHMARK(BM_Tile_413x531)->Args({4, 2})->Args({1, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Tile_362x466)->Args({4, 2})->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Tile_1652x1062)->Args({4, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaperSheet_4x6in_8Photos)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SnapshotThenLighten_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UndoGet_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 

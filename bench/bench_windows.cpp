@@ -52,7 +52,7 @@ void AnswerDialogs() {
   };
   h.plainMessage = [](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); };
   h.openPicture = [](QWidget*, const QString&, const QString&) { return QString(); };
-  h.savePicture = [](QWidget*, const QString&, const QString&) { return QString(); };
+  h.savePicture = [](QWidget*, const QString&, const QString&, const QString&) { return QString(); };
   h.printerSetup = [](QPrinter&, QWidget*) { return false; };
 }
 

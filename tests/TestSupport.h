@@ -19,7 +19,11 @@ struct DialogRecorder {
   QStringList plainMessages;
   std::deque<QString> openAnswers;  // empty string = cancel
   std::deque<QString> saveAnswers;
-  QString lastOpenFilter, lastSaveFilter, lastSaveSuffix;
+  QString lastOpenFilter, lastSaveFilter, lastSaveSuffix, lastSaveProposal;
+  // The questions before replacing a file (their paths) and the answers given, in order;
+  // with no answer queued the file is replaced.
+  QStringList replaceQuestions;
+  std::deque<bool> replaceAnswers;
 
   DialogRecorder() {
     auto& h = dialogs::hooks();
@@ -32,12 +36,20 @@ struct DialogRecorder {
       openAnswers.pop_front();
       return a;
     };
-    h.savePicture = [this](QWidget*, const QString& filter, const QString& suffix) {
+    h.savePicture = [this](QWidget*, const QString& filter, const QString& suffix, const QString& proposal) {
       lastSaveFilter = filter;
       lastSaveSuffix = suffix;
+      lastSaveProposal = proposal;
       if (saveAnswers.empty()) return QString();
       QString a = saveAnswers.front();
       saveAnswers.pop_front();
+      return a;
+    };
+    h.confirmReplace = [this](QWidget*, const QString& path) {
+      replaceQuestions << path;
+      if (replaceAnswers.empty()) return true;
+      const bool a = replaceAnswers.front();
+      replaceAnswers.pop_front();
       return a;
     };
     h.printerSetup = [](QPrinter&, QWidget*) { return false; };

@@ -12,9 +12,12 @@
 
 #include "TestSupport.h"
 #include "imaging/FrameGeometry.h"
+#include "imaging/PaperSheet.h"
+#include "imaging/PaperSize.h"
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
 #include "platform/JpegOutput.h"
+#include "platform/PrintDensity.h"
 #include "platform/PictureRegistry.h"
 #include "platform/errors.h"
 
@@ -245,17 +248,17 @@ TEST_F(Cli, ConvertToJpegTakesQualityAndDensityFromTheSettings) {
                                      "[Wide]\nFramWidth=50\nCols=2\n"
                                      "[Passport]\nFramWidth=35\nFramHeight=45\nCols=4\nRows=2\n");
   const QString in = WritePicture(QStringLiteral("in.png"), Pattern(120, 80), "png");
-  const QString out = Path(QStringLiteral("sheet.jpg"));
+  const QString out = Path(QStringLiteral("photo.jpg"));
 
-  // 1652 pixels over 4 photos of 35 mm: 300 dots per inch, the quality of the Settings file.
-  Result r = Run({"convert", in, out, "--resample", "1652x1062", "--template", "Passport", "--settings", settings});
+  // A single photo of 413 pixels for 35 mm: 300 dots per inch, the quality of the Settings file.
+  Result r = Run({"convert", in, out, "--resample", "413x531", "--template", "Passport", "--settings", settings});
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_EQ(r.err, QString());
   QImage expected = Load(in);
-  ResampleGraphic(&expected, 1652, 1062, 5);
+  ResampleGraphic(&expected, 413, 531, 5);
   QByteArray jpeg = ReadBytes(out);
   EXPECT_EQ(jpeg.mid(13, 5), QByteArray::fromHex("01012c012c"));
-  EXPECT_EQ(jpeg, LibraryJpeg(expected, 50, 4, 35));
+  EXPECT_EQ(jpeg, LibraryJpeg(expected, 50, 1, 35));
 
   // --quality wins over JPEG_Quality; without --template the Settings' Save_Country is used.
   r = Run({"convert", in, out, "--quality", "93", "--settings", settings});
@@ -263,19 +266,31 @@ TEST_F(Cli, ConvertToJpegTakesQualityAndDensityFromTheSettings) {
   jpeg = ReadBytes(out);
   const Density d = DensityOf(jpeg);
   EXPECT_EQ(d.units, 1);
-  EXPECT_EQ(d.x, SheetDpi(120, 2, 50));
-  EXPECT_EQ(d.x, 30);  // 120 / (100 / 25.4) = 30.48
+  EXPECT_EQ(d.x, SheetDpi(120, 1, 50));
+  EXPECT_EQ(d.x, 61);  // 120 / (50 / 25.4) = 60.96: one photo, whatever Cols says
   EXPECT_EQ(d.y, d.x);
-  EXPECT_EQ(jpeg, LibraryJpeg(Load(in), 93, 2, 50));
+  EXPECT_EQ(jpeg, LibraryJpeg(Load(in), 93, 1, 50));
+
+  // A sheet of --tile 4x2 counts its 4 photos: 1652 pixels over 140 mm.
+  const QString sheet = Path(QStringLiteral("sheet.jpg"));
+  r = Run({"convert", in, sheet, "--resample", "413x531", "--tile", "4x2", "--template", "Passport", "--settings",
+           settings});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(Load(sheet).size(), QSize(1652, 1062));
+  EXPECT_EQ(DensityOf(ReadBytes(sheet)).x, 300);
+  EXPECT_EQ(ReadBytes(sheet), LibraryJpeg(TileImage(expected, 4, 2), 50, 4, 35));
 }
 
 TEST_F(Cli, ConvertReportsADensityThatCannotBeWrittenAndStillSaves) {
-  const QString settings = WriteText(QStringLiteral("s.ini"), "[NoCols]\nFramWidth=35\nCols=0\n");
+  const QString settings = WriteText(QStringLiteral("s.ini"), "[NoWidth]\nFramWidth=0\nCols=4\n");
   const QString in = WritePicture(QStringLiteral("in.png"), Pattern(40, 30), "png");
   const QString out = Path(QStringLiteral("out.jpg"));
-  const Result r = Run({"convert", in, out, "--template", "NoCols", "--settings", settings});
+  const Result r = Run({"convert", in, out, "--template", "NoWidth", "--settings", settings});
   EXPECT_EQ(r.code, 0);
-  const SaveJpegResult lib = SaveJpeg(Load(in), Path(QStringLiteral("lib.jpg")), 80, 0, 35);
+  const PictureDensity density = kadrio::DensityOf(PictureState{}, 40, 4, 0);
+  ASSERT_FALSE(density.reason.isEmpty());
+  const SaveJpegResult lib =
+      SaveJpegAtDpi(Load(in), Path(QStringLiteral("lib.jpg")), 80, density.dpi, density.reason);
   ASSERT_FALSE(lib.densityWritten);
   EXPECT_EQ(r.err, "kadrio-cli: " + QString::fromStdString(WithFullStop(lib.notice.toStdString())) + "\n");
   EXPECT_EQ(ReadBytes(out), ReadBytes(Path(QStringLiteral("lib.jpg"))));
@@ -319,12 +334,12 @@ TEST_F(Photo, CutsTheFrameOfTheMarkingFromTheFullPhoto) {
   const Marking m = MarkHead(400, 200, 500, FrameTemplate{35, 45, 29, 34});
   EXPECT_EQ(m.frame, (Box{220, 117, 362, 466}));
   const QByteArray jpeg = ReadBytes(out);
-  EXPECT_EQ(jpeg, LibraryJpeg(Cut(m.frame), 80, 4, 35));
+  EXPECT_EQ(jpeg, LibraryJpeg(Cut(m.frame), 80, 1, 35));
   EXPECT_EQ(Load(out).size(), QSize(362, 466));
   const Density d = DensityOf(jpeg);
   EXPECT_EQ(d.units, 1);
-  EXPECT_EQ(d.x, 66);  // 362 pixels over 4 x 35 mm: 65.7
-  EXPECT_EQ(d.y, 66);
+  EXPECT_EQ(d.x, 263);  // 362 pixels over one photo of 35 mm: 262.7
+  EXPECT_EQ(d.y, 263);
   // A few pixels of the decoded result against the photo (JPEG is near, not exact).
   const QImage decoded = Load(out).convertToFormat(QImage::Format_RGB32);
   for (QPoint p : {QPoint(10, 10), QPoint(181, 233), QPoint(350, 450)}) {
@@ -347,8 +362,8 @@ TEST_F(Photo, ResamplesToImageSizeAndTilesTheSheet) {
   const QString out = Path(QStringLiteral("one.jpg"));
   Result r = Run({"photo", photo, out, "--crown", "400,200", "--chin", "500", "--settings", settings});
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
-  EXPECT_EQ(ReadBytes(out), LibraryJpeg(single, 90, 4, 35));
-  EXPECT_EQ(DensityOf(ReadBytes(out)).x, 58);  // 321 pixels over 140 mm
+  EXPECT_EQ(ReadBytes(out), LibraryJpeg(single, 90, 1, 35));
+  EXPECT_EQ(DensityOf(ReadBytes(out)).x, 233);  // 321 pixels over 35 mm
 
   const QString sheet = Path(QStringLiteral("sheet.jpg"));
   r = Run({"photo", photo, sheet, "--crown", "400,200", "--chin", "500", "--settings", settings, "--sheet"});
@@ -357,6 +372,80 @@ TEST_F(Photo, ResamplesToImageSizeAndTilesTheSheet) {
   EXPECT_EQ(ReadBytes(sheet), LibraryJpeg(tiled, 90, 4, 35));
   EXPECT_EQ(Load(sheet).size(), QSize(1284, 826));
   EXPECT_EQ(DensityOf(ReadBytes(sheet)).x, 233);  // 1284 / (140 / 25.4) = 232.96
+}
+
+TEST_F(Photo, LaysTheSheetOnPhotoPaper) {
+  QByteArray data = kPassport;
+  data.replace("[Data]\n", "[Data]\nImage_Size=531\n");
+  const QString settings = Settings(data);
+  const Marking m = MarkHead(400, 200, 500, FrameTemplate{35, 45, 29, 34});
+  QImage single = Cut(m.frame);
+  TRect target;
+  ComputeSize(&single, 2, 531, target);
+  ResizeToRect(single, target, 5);
+  ASSERT_EQ(single.size(), QSize(412, 531));
+
+  PaperSheetRequest request;
+  request.photoWidth = 412;
+  request.photoHeight = 531;
+  request.dpi = PhotoDensity(412, 35);
+  request.paper = PaperSize{101.6, 152.4};
+  request.gapMm = 3;
+  request.cutLines = true;
+  request.cols = 4;
+  request.rows = 2;
+  const PaperSheetLayout layout = LayOutPaperSheet(request);
+  ASSERT_TRUE(layout.fits);
+  const QImage expected = MakePaperSheet(single, layout, true);
+
+  const QString out = Path(QStringLiteral("paper.jpg"));
+  const Result r = Run({"photo", photo, out, "--crown", "400,200", "--chin", "500", "--settings", settings, "--sheet",
+                        "--paper", "4x6in", "--gap", "3", "--cut-lines"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  // 412 pixels for 35 mm: 298.99 dpi; the paper turned is 1794 x 1196 pixels.
+  EXPECT_EQ(Load(out).size(), QSize(1794, 1196));
+  EXPECT_EQ(DensityOf(ReadBytes(out)).x, 299);  // 1794 pixels over 152.4 mm
+  const QString lib = Path(QStringLiteral("lib.jpg"));
+  SaveJpegAtDpi(expected, lib, 80, 299, QString());
+  EXPECT_EQ(ReadBytes(out), ReadBytes(lib));
+}
+
+TEST_F(Cli, ConvertTilesOnPaperFromTheOptionsOrTheSettings) {
+  const QString settings = WriteText(QStringLiteral("kadrio.ini"),
+                                     "[Data]\nSave_Country=USA\nPaper_Size=4x6in\nPaper_Gap=0\n"
+                                     "[USA]\nFramWidth=51\nFramHeight=51\nCols=1\nRows=2\n");
+  const QImage picture = Pattern(602, 602);
+  const QString in = WritePicture(QStringLiteral("usa.png"), picture, "png");
+  auto expectedSheet = [&](int gapMm, bool cutLines) {
+    PaperSheetRequest q;
+    q.photoWidth = q.photoHeight = 602;
+    q.dpi = PhotoDensity(602, 51);
+    q.paper = PaperSize{101.6, 152.4};
+    q.gapMm = gapMm;
+    q.cutLines = cutLines;
+    q.cols = 1;
+    q.rows = 2;
+    return MakePaperSheet(picture.convertToFormat(kWorkingFormat), LayOutPaperSheet(q), cutLines);
+  };
+  // The Settings' paper and gap.
+  const QString out = Path(QStringLiteral("sheet.png"));
+  Result r = Run({"convert", in, out, "--tile", "1x2", "--settings", settings});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  ExpectSamePixels(Load(out), expectedSheet(0, false));
+  // The options win.
+  r = Run({"convert", in, out, "--tile", "1x2", "--gap", "2", "--cut-lines", "--settings", settings});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  ExpectSamePixels(Load(out), expectedSheet(2, true));
+  EXPECT_EQ(Load(out).size(), QSize(1199, 1799));
+  const QString jpeg = Path(QStringLiteral("sheet.jpg"));
+  r = Run({"convert", in, jpeg, "--tile", "1x2", "--settings", settings});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(DensityOf(ReadBytes(jpeg)).x, 300);  // 1199 pixels over 101.6 mm
+  // "none": the sheet without paper, 1 photo wide.
+  r = Run({"convert", in, jpeg, "--tile", "1x2", "--paper", "none", "--settings", settings});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(Load(jpeg).size(), QSize(602, 1204));
+  EXPECT_EQ(DensityOf(ReadBytes(jpeg)).x, 300);  // 602 over 51 mm: 299.8
 }
 
 TEST_F(Photo, FillsWithWhiteWhereTheFrameLeavesThePhoto) {
@@ -425,7 +514,7 @@ TEST_F(Photo, HeadSizeAndPrintResolution) {
     const Marking m = MarkHead(400, 200, 500, FrameTemplate{35, 45, c.headMm, 34});
     QImage expected = Cut(m.frame);
     if (!c.size.isEmpty()) ResizeToRect(expected, Rect(0, 0, c.size.width(), c.size.height()), 5);
-    EXPECT_EQ(ReadBytes(out), LibraryJpeg(expected, 80, 4, 35));
+    EXPECT_EQ(ReadBytes(out), LibraryJpeg(expected, 80, 1, 35));
     EXPECT_EQ(Load(out).size(), c.size.isEmpty() ? QSize(m.frame.width, m.frame.height) : c.size);
   }
 }
@@ -549,3 +638,35 @@ TEST_F(Cli, HelpAndNoArguments) {
 }
 
 }  // namespace
+
+TEST_F(Cli, RefusesBadPaperOptions) {
+  const QString in = WritePicture(QStringLiteral("in.png"), Pattern(413, 531), "png");
+  const QString out = Path(QStringLiteral("out.png"));
+  const QString settings = WriteText(QStringLiteral("s.ini"), "[UK]\nFramWidth=35\nFramHeight=45\nCols=4\nRows=2\n");
+  const QString badSettings = WriteText(QStringLiteral("bad.ini"), "[Data]\nPaper_Size=axb\n[UK]\nFramWidth=35\n");
+  const std::vector<ErrorCase> cases = {
+      {"not a paper", {"convert", in, out, "--tile", "4x2", "--paper", "axb"},
+       "Option --paper: " + PaperSizeRefusal(QStringLiteral("axb")) + "."},
+      {"negative gap", {"convert", in, out, "--tile", "4x2", "--paper", "A6", "--gap", "-1"},
+       "Bad value for --gap: -1 is out of range; give a whole number from 0 to 20."},
+      {"gap too large", {"convert", in, out, "--tile", "4x2", "--paper", "A6", "--gap", "21"},
+       "Bad value for --gap: 21 is out of range; give a whole number from 0 to 20."},
+      {"paper without a sheet", {"convert", in, out, "--paper", "A6"}, "--paper, --gap and --cut-lines go with --tile."},
+      {"does not fit", {"convert", in, out, "--tile", "4x3", "--paper", "4x6in", "--template", "UK", "--settings", settings},
+       "4 × 3 photos of 35.0 × 45.0 mm, 2 mm apart, do not fit on paper of 101.6 × 152.4 mm either way round: at most "
+       "8 fit (4 across and 2 down on the paper 152.4 mm wide)"},
+      {"huge paper", {"convert", in, out, "--resample", "4000x5143", "--tile", "1x1", "--paper", "1000x1000",
+                      "--template", "UK", "--settings", settings},
+       "Paper of 1000.0 × 1000.0 mm at the photo's 2903 dots per inch would be 114286 × 114286 pixels, more than the "
+       "program can hold (at most 65535 pixels a side and 2 GB)"},
+      {"bad Paper_Size in the Settings", {"convert", in, out, "--tile", "4x2", "--template", "UK", "--settings", badSettings},
+       PaperSizeRefusal(QStringLiteral("axb")) + "."},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith("kadrio-cli: " + c.message + "\n")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+  }
+}

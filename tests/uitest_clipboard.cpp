@@ -66,5 +66,30 @@ TEST(Clipboard, ASecondCopyReplacesTheFirst) {
   EXPECT_FALSE(SamePixels(pasted, first));
 }
 
+TEST(Clipboard, CarriesTheDensityInThePngAndThePicture) {
+  const QImage picture = Picture(413, 531);
+  CopyPictureToClipboard(picture, 300);
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  const QByteArray png = data->data(QStringLiteral("image/png"));
+  ASSERT_TRUE(png.startsWith("\x89PNG"));
+  // pHYs: pixels per metre for x and y, unit 1 (metre). 300 dpi is 11811 per metre.
+  const int at = png.indexOf("pHYs");
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(png.mid(at + 4, 9), QByteArray::fromHex("00002e2300002e2301"));
+  const QImage fromPng = QImage::fromData(png, "PNG");
+  EXPECT_TRUE(SamePixels(fromPng, picture));
+  EXPECT_EQ(fromPng.dotsPerMeterX(), 11811);
+  const QImage pasted = QGuiApplication::clipboard()->image();
+  EXPECT_EQ(pasted.dotsPerMeterX(), 11811);
+  EXPECT_EQ(pasted.dotsPerMeterY(), 11811);
+  EXPECT_TRUE(SamePixels(pasted, picture));
+
+  // Without a density the picture goes as it is.
+  CopyPictureToClipboard(picture, 0);
+  EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->formats().contains(QStringLiteral("image/png")));
+  EXPECT_TRUE(SamePixels(QGuiApplication::clipboard()->image(), picture));
+}
+
 }  // namespace
 }  // namespace kadrio

@@ -82,6 +82,27 @@ TEST(TrueSizePrintRect, CentresTheTrueSizeOnThePrintableArea) {
   }
 }
 
+TEST(TrueSizePrintRectMm, FractionalMillimetresByTheSameRules) {
+  // 4 x 6 in paper at 300 dpi: 300 * 101.6 / 25.3999996 = 1200.0000189 -> 1200 and
+  // 1800.0000283 -> 1800; on 2400 x 3300 the spare 1200 and 1500 halve evenly.
+  EXPECT_EQ(TrueSizePrintRectMm(300, 300, 2400, 3300, 101.6L, 152.4L), Rect(600, 750, 1800, 2550));
+  // Turned, at 600 x 300 dpi: 3600 across, 600 down; the odd spare pixel goes right and down.
+  EXPECT_EQ(TrueSizePrintRectMm(600, 300, 4801, 1601, 152.4L, 50.8L), Rect(600, 500, 4200, 1100));
+  // Whole millimetres give the figures of the whole-millimetre rule.
+  const RectCase whole[] = {
+      {"600 dpi photo", 600, 600, 4800, 6814, 35, 45, {}},
+      {"odd spare pixels", 600, 600, 4801, 6815, 35, 45, {}},
+      {"600 x 300 dpi", 600, 300, 4800, 3407, 35, 45, {}},
+      {"too large", 600, 600, 500, 500, 35, 45, {}},
+      {"negative sizes", 127, 127, 1, 1, -1, -1, {}},
+  };
+  for (const RectCase& c : whole) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TrueSizePrintRectMm(c.dpiX, c.dpiY, c.horzRes, c.vertRes, c.widthMm, c.heightMm),
+              TrueSizePrintRect(c.dpiX, c.dpiY, c.horzRes, c.vertRes, c.widthMm, c.heightMm));
+  }
+}
+
 TEST(TrueSizePrintRect, RightAndBottomMarginsTakeTheOddPixel) {
   for (int32_t horz = 4800; horz < 4804; ++horz) {
     const TRect r = TrueSizePrintRect(600, 600, horz, horz, 35, 35);
@@ -356,6 +377,16 @@ TEST_F(PrintToPdf, SizesOfZeroOrLessAreRefusedBeforeTheDialog) {
       const std::string message = e.what();
       EXPECT_NE(message.find(std::to_string(w) + " × " + std::to_string(h) + " mm"), std::string::npos) << message;
     }
+  }
+  EXPECT_EQ(seen.calls, 0);
+  EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(PrintToPdf, PaperSizesBelowOneMillimetreAreRefusedBeforeTheDialog) {
+  const QString pdf = dir.filePath(QStringLiteral("refused-mm.pdf"));
+  ChoosePdf(pdf, 300);
+  for (const auto& [w, h] : {std::pair{0.5L, 100.0L}, std::pair{100.0L, 0.0L}, std::pair{-101.6L, 152.4L}}) {
+    EXPECT_THROW(PrintAtTrueSizeMm(Picture(10, 10), w, h, nullptr), Error);
   }
   EXPECT_EQ(seen.calls, 0);
   EXPECT_FALSE(QFile::exists(pdf));

@@ -86,14 +86,32 @@ TEST_F(Undo, DarkenOnASheetUndoesToTheSheet) {
   EXPECT_TRUE(SamePixels(Pic(), sheet));
 }
 
-TEST_F(Undo, UndoAcrossATilingKeepsTiledAndTheCaption) {
+TEST_F(Undo, UndoAcrossATilingBringsBackThePhotoWithItsStateAndCaption) {
+  const QString photoCaption = Form2->windowTitle();
   Form2->LIghtenimage1->trigger();
   Form2->iletheimage1->trigger();
-  const QString caption = Form2->windowTitle();
+  const QString sheetCaption = Form2->windowTitle();
+  ASSERT_NE(sheetCaption, photoCaption);
+  Form2->Darkenimage1->trigger();  // recorded on the sheet
+  Form2->UNDO1->trigger();
+  EXPECT_TRUE(Tiled);
+  EXPECT_EQ(Form2->State.kind, PictureKind::Sheet);
+  EXPECT_EQ(Form2->windowTitle(), sheetCaption);
+  Form2->UNDO1->trigger();  // back past the tiling: the single photo again
+  EXPECT_TRUE(SamePixels(Pic(), captured));
+  EXPECT_FALSE(Tiled);
+  EXPECT_EQ(Form2->State.kind, PictureKind::SinglePhoto);
+  EXPECT_EQ(Form2->windowTitle(), photoCaption);
+}
+
+TEST_F(Undo, AHistoryChangedFromOutsideKeepsTheState) {
+  Form2->LIghtenimage1->trigger();
+  Form2->iletheimage1->trigger();
+  Form2->BL->Insert(captured, 0);  // a snapshot without a record
   Form2->UNDO1->trigger();
   EXPECT_TRUE(SamePixels(Pic(), captured));
-  EXPECT_TRUE(Tiled);
-  EXPECT_EQ(Form2->windowTitle(), caption);
+  EXPECT_TRUE(Tiled);  // nothing known about it: the state stays
+  EXPECT_EQ(Form2->BL->Count(), 1);
 }
 
 TEST_F(Undo, ResizeToViewRecordsNothing) {

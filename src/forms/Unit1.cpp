@@ -314,6 +314,7 @@ void TForm1::Loadafile1Click() {
   const QImage photo = PictureRegistry::Instance().LoadFromFile(path);
   Image1->SetPicture(photo);
   ImageFileName = QFileInfo(path).fileName();
+  ImageFilePath = QFileInfo(path).absoluteFilePath();
 }
 
 void TForm1::WMDropFiles(const QStringList& paths) {
@@ -324,6 +325,7 @@ void TForm1::WMDropFiles(const QStringList& paths) {
     const QImage photo = PictureRegistry::Instance().LoadFromFile(path);
     Image1->SetPicture(photo);
     ImageFileName = QFileInfo(path).fileName();
+    ImageFilePath = QFileInfo(path).absoluteFilePath();
     Image2->hide();
   } catch (const std::exception& e) {
     dialogs::ShowPlainMessage(QString::fromStdString(e.what()));

@@ -42,6 +42,7 @@ class TForm1 : public QWidget {
   int32_t PaperGap = 2;
   bool CutLines = false;
   QString ImageFileName;
+  QString ImageFilePath;  // the loaded photo's absolute path (the Save dialog starts beside it)
 
   // --- Marking state (all 0 at start) ---
   int32_t DownX = 0;

@@ -1,16 +1,21 @@
 #include "forms/Unit2.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 
 #include "forms/FormLook.h"
 #include "forms/Unit1.h"
+#include "imaging/PaperSheet.h"
+#include "imaging/PaperSize.h"
 #include "imaging/PictureLimits.h"
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
 #include "platform/JpegOutput.h"
+#include "platform/SaveName.h"
+#include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Clipboard.h"
@@ -28,6 +33,13 @@ constexpr int kStatusBarHeight = 23;
 // Template values multiply as 32-bit integers do.
 int32_t Product32(int32_t a, int32_t b) { return static_cast<int32_t>(int64_t(a) * b); }
 const char* const kSaveFilter = "JPEG Image |*.jpg;*.jpeg";
+
+// The caption of a sheet: its height, then its width, in millimetres and inches.
+QString SheetCaption(long double heightMm, long double heightIn, long double widthMm, long double widthIn) {
+  const QLocale locale;
+  auto one = [&](long double v) { return locale.toString(static_cast<double>(v), 'f', 1); };
+  return QStringLiteral("%1mm(%2in) %3mm(%4in)").arg(one(heightMm), one(heightIn), one(widthMm), one(widthIn));
+}
 }  // namespace
 
 TForm2::TForm2(QWidget* parent) : QWidget(parent) {
@@ -139,15 +151,24 @@ void TForm2::FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift) {
   }
 }
 
-void TForm2::FormCloseQuery() { BL->Clear(); }
+void TForm2::FormCloseQuery() {
+  BL->Clear();
+  history_.clear();
+}
+
+void TForm2::SetState(const PictureState& state) {
+  State = state;
+  Tiled = state.kind != PictureKind::SinglePhoto;
+}
 
 // ---------------------------------------------------------------- hand-over
 
 void TForm2::TakeCapture(const QImage& captured) {
   Image1->SetPicture(captured);
   BL->Clear();
+  history_.clear();
   TakeTemplateSize();
-  Tiled = false;
+  SetState(PictureState{});
   show();
   raise();
   activateWindow();
@@ -160,21 +181,46 @@ void TForm2::TakeTemplateSize() { setWindowTitle(Form1->windowTitle()); }
 // ---------------------------------------------------------------- sheet
 
 void TForm2::iletheimage1Click() {
+  if (!Form1->PaperSize.trimmed().isEmpty()) {
+    TileOnPaper();
+    return;
+  }
   const int32_t cols = Form1->Cols->Value();
   const int32_t rows = Form1->Rows->Value();
   const int32_t framWidth = Form1->W->Value();
   const int32_t framHeight = Form1->H->Value();
   Image1->SetPicture(TileImage(Picture(), cols, rows));
-  Tiled = true;
+  SetState(PictureState{PictureKind::Sheet});
   const double mmPerInch = static_cast<double>(MmPerInch);
   SheetWidthMm = Product32(cols, framWidth);
   SheetHeightMm = Product32(rows, framHeight);
   SheetWidthIn = Product32(cols, framWidth) / mmPerInch;
   SheetHeightIn = Product32(rows, framHeight) / mmPerInch;
-  const QLocale locale;
-  auto one = [&](long double v) { return locale.toString(static_cast<double>(v), 'f', 1); };
-  setWindowTitle(QStringLiteral("%1mm(%2in) %3mm(%4in)")
-                     .arg(one(SheetHeightMm), one(SheetHeightIn), one(SheetWidthMm), one(SheetWidthIn)));
+  setWindowTitle(SheetCaption(SheetHeightMm, SheetHeightIn, SheetWidthMm, SheetWidthIn));
+}
+
+void TForm2::TileOnPaper() {
+  const std::optional<PaperSize> paper = ParsePaperSize(Form1->PaperSize);
+  if (!paper) throw Error(PaperSizeRefusal(Form1->PaperSize).toStdString());
+  PaperSheetRequest request;
+  request.photoWidth = Picture().width();
+  request.photoHeight = Picture().height();
+  request.dpi = ExactDensityOf(State, Picture().width(), Form1->Cols->Value(), Form1->W->Value());
+  request.paper = *paper;
+  request.gapMm = Form1->PaperGap;
+  request.cutLines = Form1->CutLines;
+  request.cols = Form1->Cols->Value();
+  request.rows = Form1->Rows->Value();
+  const PaperSheetLayout layout = LayOutPaperSheet(request);
+  if (!layout.fits) throw Error(layout.refusal.toStdString());
+  Image1->SetPicture(MakePaperSheet(Picture(), layout, request.cutLines));
+  SetState(PictureState{PictureKind::PaperSheet, layout.paperWidthMm, layout.paperHeightMm});
+  const double mmPerInch = static_cast<double>(MmPerInch);
+  SheetWidthMm = layout.paperWidthMm;
+  SheetHeightMm = layout.paperHeightMm;
+  SheetWidthIn = static_cast<double>(layout.paperWidthMm) / mmPerInch;
+  SheetHeightIn = static_cast<double>(layout.paperHeightMm) / mmPerInch;
+  setWindowTitle(SheetCaption(SheetHeightMm, SheetHeightIn, SheetWidthMm, SheetWidthIn));
 }
 
 void TForm2::Resize1Click() {
@@ -189,6 +235,7 @@ void TForm2::Resize1Click() {
 template <class Change>
 void TForm2::Adjust(Change change) {
   BL->Insert(Picture(), 0);
+  history_.insert(history_.begin(), Recorded{State, windowTitle()});
   change(Picture());
   Image1->PictureChanged();
 }
@@ -202,6 +249,15 @@ void TForm2::Sharpenimage1Click() { Adjust([](QImage& p) { Sharpen(p, 2.0f); });
 void TForm2::UNDO1Click() {
   if (BL->Count() > 0) {
     BL->Get(0, Picture());
+    // The state and caption come back with the picture; should the list have been changed
+    // from outside, the record no longer matches and the state stays as it is.
+    if (history_.size() == size_t(BL->Count())) {
+      SetState(history_.front().state);
+      setWindowTitle(history_.front().caption);
+      history_.erase(history_.begin());
+    } else {
+      history_.clear();
+    }
     BL->Delete(0);
   }
   Image1->PictureChanged();
@@ -209,22 +265,35 @@ void TForm2::UNDO1Click() {
 
 // ---------------------------------------------------------------- output
 
-void TForm2::Copy1Click() { CopyPictureToClipboard(Picture()); }
+void TForm2::Copy1Click() {
+  const PictureDensity d = DensityOf(State, Picture().width(), Form1->Cols->Value(), Form1->W->Value());
+  CopyPictureToClipboard(Picture(), d.reason.isEmpty() ? d.dpi : 0);
+}
 
 void TForm2::Saveanimage1Click() {
+  const QString proposal = ProposedSavePath(Form1->ImageFilePath, CurrentTemplate);
   QString path = dialogs::hooks().savePicture(this, dialogs::ToQtFilter(QString::fromLatin1(kSaveFilter)),
-                                              QStringLiteral("jpg"));
+                                              QStringLiteral("jpg"), proposal);
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".jpg");
-  const SaveJpegResult result =
-      SaveJpeg(Picture(), path, Form1->JpegQuality, Form1->Cols->Value(), Form1->W->Value());
+  if (IsSameFile(path, Form1->ImageFilePath))
+    throw Error(QStringLiteral("\"%1\" is the photo you loaded; it is not replaced. Save the result under another name")
+                    .arg(QDir::toNativeSeparators(path))
+                    .toStdString());
+  if (QFileInfo::exists(path) && !dialogs::hooks().confirmReplace(this, path)) return;
+  const PictureDensity d = DensityOf(State, Picture().width(), Form1->Cols->Value(), Form1->W->Value());
+  const SaveJpegResult result = SaveJpegAtDpi(Picture(), path, Form1->JpegQuality, d.dpi, d.reason);
   if (!result.densityWritten) dialogs::ShowPlainMessage(result.notice);
 }
 
 void TForm2::Print1Click() {
+  if (State.kind == PictureKind::PaperSheet) {
+    PrintAtTrueSizeMm(Picture(), State.paperWidthMm, State.paperHeightMm, this);
+    return;
+  }
   int32_t width = Form1->W->Value();
   int32_t height = Form1->H->Value();
-  if (Tiled) {
+  if (State.kind == PictureKind::Sheet) {
     width = Product32(width, Form1->Cols->Value());
     height = Product32(height, Form1->Rows->Value());
   }

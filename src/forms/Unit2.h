@@ -8,11 +8,12 @@
 #include <QWidget>
 
 #include "imaging/BitMapList.h"
+#include "platform/PrintDensity.h"
 #include "platform/widgets/ImageView.h"
 
 namespace kadrio {
 
-// Set by "Tile images", cleared by each capture, read by "Print".
+// True exactly while the result picture is a sheet (of Cols x Rows or for photo paper).
 extern bool Tiled;
 
 class TForm2 : public QWidget {
@@ -44,6 +45,10 @@ class TForm2 : public QWidget {
   long double SheetHeightMm = 0;
   long double SheetWidthIn = 0;
   long double SheetHeightIn = 0;
+
+  // What the picture shown is: a single photo, a sheet, or a sheet for photo paper. The
+  // saved and copied density and the printed size follow it.
+  PictureState State;
 
   QImage& Picture() { return Image1->MutablePicture(); }
 
@@ -77,6 +82,14 @@ class TForm2 : public QWidget {
  private:
   template <class Change>
   void Adjust(Change change);
+  void TileOnPaper();
+  void SetState(const PictureState& state);
+  // The state and caption of each undo snapshot, index for index with BL.
+  struct Recorded {
+    PictureState state;
+    QString caption;
+  };
+  std::vector<Recorded> history_;
   void LayoutChildren();
   bool centredOnce_ = false;
 };

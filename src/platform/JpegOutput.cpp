@@ -326,30 +326,34 @@ int JpegQualityFromSetting(int32_t jpegQuality) {
 
 SaveJpegResult SaveJpeg(const QImage& picture, const QString& path, int32_t jpegQuality, int32_t cols,
                         int32_t framWidth) {
+  const int32_t sheetMm = Int32Product(cols, framWidth);
+  if (sheetMm <= 0) {
+    return SaveJpegAtDpi(picture, path, jpegQuality, 0,
+                         QStringLiteral("a sheet of %1 photos %2 mm wide is %3 mm across, which gives no density")
+                             .arg(cols)
+                             .arg(framWidth)
+                             .arg(sheetMm));
+  }
+  return SaveJpegAtDpi(picture, path, jpegQuality, SheetDpi(picture.width(), cols, framWidth), QString());
+}
+
+SaveJpegResult SaveJpegAtDpi(const QImage& picture, const QString& path, int32_t jpegQuality, int32_t dpi,
+                             const QString& noDensityReason) {
   QByteArray bytes;
   EncodeJpeg(picture, JpegQualityFromSetting(jpegQuality), bytes);
 
   SaveJpegResult result;
-  const int32_t sheetMm = Int32Product(cols, framWidth);
-  if (sheetMm <= 0) {
+  if (!noDensityReason.isEmpty()) {
+    result.notice = QStringLiteral("The JPEG file was saved without its print size: %1.").arg(noDensityReason);
+  } else if (dpi < 1 || dpi > 65535) {
     result.notice = QStringLiteral(
-                        "The JPEG file was saved without its print size: a sheet of %1 photos %2 mm wide is "
-                        "%3 mm across, which gives no density.")
-                        .arg(cols)
-                        .arg(framWidth)
-                        .arg(sheetMm);
+                        "The JPEG file was saved without its print size: %1 dots per inch does not fit the "
+                        "file's density fields (1 to 65535).")
+                        .arg(dpi);
+  } else if (!PatchJfifDensityBytes(bytes, dpi, dpi)) {
+    result.notice = QStringLiteral("The JPEG file was saved without its print size: it has no JFIF header.");
   } else {
-    const int32_t dpi = SheetDpi(picture.width(), cols, framWidth);
-    if (dpi < 1 || dpi > 65535) {
-      result.notice = QStringLiteral(
-                          "The JPEG file was saved without its print size: %1 dots per inch does not fit the "
-                          "file's density fields (1 to 65535).")
-                          .arg(dpi);
-    } else if (!PatchJfifDensityBytes(bytes, dpi, dpi)) {
-      result.notice = QStringLiteral("The JPEG file was saved without its print size: it has no JFIF header.");
-    } else {
-      result.densityWritten = true;
-    }
+    result.densityWritten = true;
   }
   WriteFileReplacing(path, bytes);
   return result;

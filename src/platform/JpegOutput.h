@@ -1,6 +1,7 @@
 #pragma once
 // Saving the result picture as a JPEG whose JFIF density makes it print at its
-// true size: the sheet's width in pixels over Cols photos of FramWidth millimetres.
+// true size: a sheet's width in pixels over Cols photos of FramWidth millimetres, a single
+// photo's over FramWidth millimetres, a paper sheet's over the paper's width.
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -11,7 +12,7 @@ namespace kadrio {
 // Dots per inch at which `pictureWidth` pixels print as cols * framWidth millimetres.
 // The product is a 32-bit integer product; inches and the quotient are worked out in
 // double and rounded halves to even (1652 px over 4 x 35 mm gives 299.72, so 300).
-// The sheet is always taken to be `cols` photos wide, tiled or not.
+// A sheet is `cols` photos wide; a single photo is SheetDpi(width, 1, framWidth).
 // When cols * framWidth is 0 or less there is no meaningful density and the result
 // is 0; a quotient beyond the 32-bit range saturates at its limit.
 int32_t SheetDpi(int32_t pictureWidth, int32_t cols, int32_t framWidth);
@@ -52,5 +53,11 @@ struct SaveJpegResult {
 // `notice` says why. Throws FileError naming the file with the system's reason.
 SaveJpegResult SaveJpeg(const QImage& picture, const QString& path, int32_t jpegQuality, int32_t cols,
                         int32_t framWidth);
+
+// The same with the density given: X = Y = `dpi`. A non-empty `noDensityReason` (what makes
+// the density meaningless, e.g. a template Width of 0) saves the file with the encoder's own
+// density fields and a notice giving that reason; so does a dpi outside 1..65535.
+SaveJpegResult SaveJpegAtDpi(const QImage& picture, const QString& path, int32_t jpegQuality, int32_t dpi,
+                             const QString& noDensityReason);
 
 }  // namespace kadrio

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "cli/CliSettings.h"
 #include "cli/Output.h"
 #include "cli/PhotoCut.h"
+#include "cli/Sheets.h"
 #include "cli/Steps.h"
 #include "platform/PictureRegistry.h"
 #include "platform/errors.h"
@@ -73,7 +75,8 @@ Commands:
 
   convert IN OUT [STEP...] [--quality Q] [--template NAME] [--settings FILE]
       Loads IN, applies the steps in the order given and writes OUT by its extension:
-      .jpg/.jpeg (with the print density of the template's sheet), .png or .bmp.
+      .jpg/.jpeg (with the print density: a photo FramWidth wide, a sheet of --tile COLS photos,
+      a paper sheet the paper's width), .png or .bmp.
       Steps:
         --resample WxH[:FILTER]  resample to W x H pixels; FILTER is box, triangle, hermite,
                                  bell, bspline, lanczos3 (the default), mitchell or stretch
@@ -82,15 +85,20 @@ Commands:
         --contrast-up, --contrast-down
                                  raise or lower the contrast by 10 %
         --sharpen                sharpen (strength 2)
-        --tile COLSxROWS         a sheet of COLS x ROWS copies
+        --tile COLSxROWS         a sheet of COLS x ROWS copies (on photo paper with --paper)
+      Sheet options (with --tile; default: Paper_Size, Paper_Gap, Cut_Lines of the Settings file):
+        --paper SIZE             lay the sheet on paper of SIZE: WxH in millimetres or one of
+                                 4x6in, 5x7in, 10x15cm, 13x18cm, A6, A5, A4, Letter; "none" for none
+        --gap MM                 millimetres between the photos on paper (0..20, default 2)
+        --cut-lines              thin grey lines along the gaps and around the photos
       JPEG options:
         --quality Q              JPEG quality 1..100 (default: JPEG_Quality of the Settings file, 80)
         --template NAME          the template whose Print Cols and Width give the density
                                  (default: the template the program last used)
         --settings FILE          the Settings file (default: kadrio.ini beside the program)
 
-  photo PHOTO OUT.jpg --crown X,Y --chin Y [--head MM] [--dpi N] [--sheet] [--quality Q]
-        [--template NAME] [--settings FILE]
+  photo PHOTO OUT.jpg --crown X,Y --chin Y [--head MM] [--dpi N] [--sheet [SHEET OPTIONS]]
+        [--quality Q] [--template NAME] [--settings FILE]
       Makes the identity photo from the photo's own pixels. The crown point and the chin row
       are in the photo's pixels; the span between them is the head size (--head MM, between
       the template's Min Size and Max Size; Min Size by default), and the frame of the
@@ -98,9 +106,9 @@ Commands:
       from the photo (white where it leaves the photo), resampled to the template's size at
       N dots per inch (--dpi N, 0..2400; default: Capture_Dpi of the Settings file) or else
       to Image_Size when the Settings file sets one, tiled to Print Cols x Print Rows with
-      --sheet, and saved as a JPEG that prints at its true size. When the photo holds fewer
-      pixels across the frame than the resolution asks, a warning says by how much it was
-      enlarged.
+      --sheet (on photo paper as the sheet options of convert say), and saved as a JPEG that
+      prints at its true size. When the photo holds fewer pixels across the frame than the
+      resolution asks, a warning says by how much it was enlarged.
 
   --help   this text
 
@@ -130,6 +138,7 @@ int RunConvert(const QStringList& args, const Streams& io) {
   QStringList files;
   std::vector<Step> steps;
   JpegOptions jpeg;
+  SheetOptions sheetOptions;
   bool optionsEnded = false;
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& word = args[i];
@@ -141,7 +150,7 @@ int RunConvert(const QStringList& args, const Streams& io) {
       files << word;
       continue;
     }
-    if (TakeJpegOption(args, i, jpeg)) continue;
+    if (TakeJpegOption(args, i, jpeg) || TakeSheetOption(args, i, sheetOptions)) continue;
     const std::string option = word.toStdString();
     bool takesValue = false;
     if (!IsStepOption(option, &takesValue)) throw UsageError("Unknown step or option " + option + " for convert");
@@ -151,22 +160,34 @@ int RunConvert(const QStringList& args, const Streams& io) {
   const QString& in = files[0];
   const QString& out = files[1];
   const OutputKind kind = OutputKindOf(out);  // refuse a bad output name before the work
+  const bool tiles = std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.kind == Step::Kind::Tile; });
+  if (sheetOptions.Given() && !tiles) throw UsageError("--paper, --gap and --cut-lines go with --tile");
 
-  JpegSettings jpegSettings;
-  if (kind == OutputKind::Jpeg) {
-    const TemplateSettings s = LoadTemplateSettings(jpeg.settingsFile, jpeg.templateName, io.programDir);
-    jpegSettings = JpegSettings{jpeg.quality.value_or(s.data.jpegQuality), s.cols, s.frame.framWidth};
+  // The template gives the density of a JPEG and the photo's size on paper.
+  std::optional<TemplateSettings> s;
+  if (kind == OutputKind::Jpeg || tiles) s = LoadTemplateSettings(jpeg.settingsFile, jpeg.templateName, io.programDir);
+
+  SheetPicture sheet;
+  sheet.picture = Load(in);
+  for (const Step& step : steps) {
+    if (step.kind == Step::Kind::Tile)
+      TileSheet(sheet, step.a, step.b, sheetOptions, *s,
+                "--tile " + std::to_string(step.a) + "x" + std::to_string(step.b) +
+                    " leaves a sheet without pixels, which has nothing to save");
+    else
+      ApplyStep(sheet.picture, step);
   }
-
-  QImage picture = Load(in);
-  for (const Step& step : steps) ApplyStep(picture, step);
-  ReportNotice(WritePicture(picture, out, jpegSettings), io);
+  JpegSettings jpegSettings;
+  if (kind == OutputKind::Jpeg)
+    jpegSettings = JpegSettings{jpeg.quality.value_or(s->data.jpegQuality), SheetDensity(sheet, s->frame.framWidth)};
+  ReportNotice(WritePicture(sheet.picture, out, jpegSettings), io);
   return 0;
 }
 
 int RunPhoto(const QStringList& args, const Streams& io) {
   QStringList files;
   JpegOptions jpeg;
+  SheetOptions sheetOptions;
   PhotoRequest request;
   bool haveCrown = false, haveChin = false;
   for (qsizetype i = 0; i < args.size(); ++i) {
@@ -175,7 +196,7 @@ int RunPhoto(const QStringList& args, const Streams& io) {
       files << word;
       continue;
     }
-    if (TakeJpegOption(args, i, jpeg)) continue;
+    if (TakeJpegOption(args, i, jpeg) || TakeSheetOption(args, i, sheetOptions)) continue;
     const std::string option = word.toStdString();
     if (option == "--crown") {
       const Pair p = ParsePair(ValueOf(args, i, option), ',', 0, INT32_MAX, option);
@@ -203,12 +224,22 @@ int RunPhoto(const QStringList& args, const Streams& io) {
   if (OutputKindOf(out) != OutputKind::Jpeg)
     throw UsageError("photo writes a JPEG file; the output file must end in .jpg or .jpeg");
 
+  if (sheetOptions.Given() && !request.sheet) throw UsageError("--paper, --gap and --cut-lines go with --sheet");
+
   const TemplateSettings s = LoadTemplateSettings(jpeg.settingsFile, jpeg.templateName, io.programDir);
   const QImage photo = Load(in);
-  const IdentityPhoto made = MakeIdentityPhoto(photo, request, s);
+  PhotoRequest single = request;
+  single.sheet = false;  // the sheet is laid below, with or without paper
+  SheetPicture sheet;
+  IdentityPhoto made = MakeIdentityPhoto(photo, single, s);
   ReportNotice(QString::fromStdString(made.notice), io);
-  ReportNotice(WritePicture(made.picture, out, JpegSettings{jpeg.quality.value_or(s.data.jpegQuality), s.cols,
-                                                             s.frame.framWidth}),
+  sheet.picture = std::move(made.picture);
+  if (request.sheet)
+    TileSheet(sheet, s.cols, s.rows, sheetOptions, s,
+              "A sheet of " + std::to_string(s.cols) + " x " + std::to_string(s.rows) +
+                  " photos has no pixels; check the template's Print Cols and Print Rows");
+  ReportNotice(WritePicture(sheet.picture, out,
+                            JpegSettings{jpeg.quality.value_or(s.data.jpegQuality), SheetDensity(sheet, s.frame.framWidth)}),
                io);
   return 0;
 }

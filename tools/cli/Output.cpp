@@ -43,7 +43,7 @@ QString WritePicture(const QImage& picture, const QString& path, const JpegSetti
     WriteLosslessPicture(picture, path);
     return QString();
   }
-  const SaveJpegResult result = SaveJpeg(picture, path, jpeg.quality, jpeg.cols, jpeg.framWidth);
+  const SaveJpegResult result = SaveJpegAtDpi(picture, path, jpeg.quality, jpeg.density.dpi, jpeg.density.reason);
   return result.densityWritten ? QString() : result.notice;
 }
 

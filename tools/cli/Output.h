@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "platform/PrintDensity.h"
+
 namespace kadrio::cli {
 
 enum class OutputKind { Jpeg, Png, Bmp };
@@ -12,14 +14,13 @@ enum class OutputKind { Jpeg, Png, Bmp };
 // Throws UsageError for any other extension.
 OutputKind OutputKindOf(const QString& path);
 
-// What a JPEG is written with: the encoder quality setting and the sheet for the density.
+// What a JPEG is written with: the encoder quality setting and the density (or why none).
 struct JpegSettings {
   int32_t quality = 80;  // a "JPEG_Quality" value, as SaveJpeg takes it
-  int32_t cols = 4;
-  int32_t framWidth = 35;
+  PictureDensity density;
 };
 
-// Writes the picture. JPEG goes through SaveJpeg (true-size density); the returned text is
+// Writes the picture. JPEG goes through SaveJpegAtDpi (true-size density); the returned text is
 // SaveJpeg's notice when the density could not be written ("" otherwise). PNG and BMP are
 // written to a temporary file beside `path` and renamed over it. Throws Error or FileError.
 QString WritePicture(const QImage& picture, const QString& path, const JpegSettings& jpeg);

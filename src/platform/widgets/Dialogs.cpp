@@ -1,6 +1,7 @@
 #include "platform/widgets/Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -22,13 +23,22 @@ Hooks DefaultHooks() {
   h.openPicture = [](QWidget* parent, const QString& filter, const QString& lastFile) {
     return QFileDialog::getOpenFileName(parent, QString(), lastFile, filter);
   };
-  h.savePicture = [](QWidget* parent, const QString& filter, const QString& defaultSuffix) {
-    QFileDialog dialog(parent, QString(), QString(), filter);
+  h.savePicture = [](QWidget* parent, const QString& filter, const QString& defaultSuffix,
+                      const QString& proposedPath) {
+    QFileDialog dialog(parent, QString(), proposedPath, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
+    // The caller asks before replacing, through confirmReplace, after adding the extension.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     return dialog.selectedFiles().first();
+  };
+  h.confirmReplace = [](QWidget* parent, const QString& path) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
+                    QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path)),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
   };
   h.printerSetup = [](QPrinter& printer, QWidget* parent) {
     QPrintDialog dialog(&printer, parent);

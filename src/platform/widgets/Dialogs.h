@@ -16,7 +16,12 @@ struct Hooks {
   std::function<void(const QString& text)> plainMessage;
   // Returns the chosen path, or an empty string when cancelled.
   std::function<QString(QWidget* parent, const QString& filter, const QString& lastFile)> openPicture;
-  std::function<QString(QWidget* parent, const QString& filter, const QString& defaultSuffix)> savePicture;
+  // `proposedPath` is the file the dialog starts with (its folder and name).
+  std::function<QString(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+                        const QString& proposedPath)>
+      savePicture;
+  // Asked before an existing file is replaced; true replaces it.
+  std::function<bool(QWidget* parent, const QString& path)> confirmReplace;
   // Returns false when cancelled; on true the printer is set up to print on.
   std::function<bool(QPrinter& printer, QWidget* parent)> printerSetup;
 };

@@ -24,6 +24,11 @@ int32_t DotsFor(int32_t dpi, int32_t mm) {
   return static_cast<int32_t>(Floor(static_cast<long double>(Int32Product(dpi, mm)) / MmPerInch));
 }
 
+// Dots across `mm` millimetres at `dpi`, rounded down, for a size that need not be whole.
+int32_t DotsForMm(int32_t dpi, long double mm) {
+  return static_cast<int32_t>(Floor(static_cast<long double>(dpi) * mm / MmPerInch));
+}
+
 // The far edge of a span of `size` centred in `extent`, rounded down.
 int32_t FarEdge(int32_t extent, int32_t size) {
   return static_cast<int32_t>(Floor(static_cast<long double>(static_cast<int64_t>(extent) + size) / 2.0L));
@@ -35,6 +40,15 @@ TRect TrueSizePrintRect(int32_t dpiX, int32_t dpiY, int32_t horzRes, int32_t ver
                         int32_t heightMm) {
   const int32_t w = DotsFor(dpiX, widthMm);
   const int32_t h = DotsFor(dpiY, heightMm);
+  const int32_t right = FarEdge(horzRes, w);
+  const int32_t bottom = FarEdge(vertRes, h);
+  return Rect(right - w, bottom - h, right, bottom);
+}
+
+TRect TrueSizePrintRectMm(int32_t dpiX, int32_t dpiY, int32_t horzRes, int32_t vertRes, long double widthMm,
+                          long double heightMm) {
+  const int32_t w = DotsForMm(dpiX, widthMm);
+  const int32_t h = DotsForMm(dpiY, heightMm);
   const int32_t right = FarEdge(horzRes, w);
   const int32_t bottom = FarEdge(vertRes, h);
   return Rect(right - w, bottom - h, right, bottom);
@@ -69,6 +83,29 @@ TRect PaintAtTrueSize(QPainter& painter, const QImage& picture, int32_t widthMm,
   return rect;
 }
 
+namespace {
+
+// Asks for the printer and runs one print job that draws with `paint`.
+template <class Paint>
+void RunPrintJob(QWidget* parent, Paint paint) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setFullPage(false);  // coordinates start at the printable area's top left
+  if (!dialogs::hooks().printerSetup(printer, parent)) return;
+  printer.setFullPage(false);
+
+  QPainter painter;
+  if (!painter.begin(&printer)) throw Error("The print job could not be started");
+  try {
+    paint(painter);
+  } catch (...) {
+    painter.end();
+    throw;
+  }
+  if (!painter.end()) throw Error("The print job could not be finished");
+}
+
+}  // namespace
+
 void PrintAtTrueSize(const QImage& picture, int32_t widthMm, int32_t heightMm, QWidget* parent) {
   // A size of 0 or less would print nothing, or a mirrored picture: refuse it before
   // the user is asked anything.
@@ -78,21 +115,26 @@ void PrintAtTrueSize(const QImage& picture, int32_t widthMm, int32_t heightMm, Q
                     .arg(heightMm)
                     .toStdString());
   }
+  RunPrintJob(parent, [&](QPainter& painter) { PaintAtTrueSize(painter, picture, widthMm, heightMm); });
+}
 
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setFullPage(false);  // coordinates start at the printable area's top left
-  if (!dialogs::hooks().printerSetup(printer, parent)) return;
-  printer.setFullPage(false);
+TRect PaintAtTrueSizeMm(QPainter& painter, const QImage& picture, long double widthMm, long double heightMm) {
+  const QPaintDevice* device = painter.device();
+  if (!device) throw Error("There is no device to print on");
+  const TRect rect = TrueSizePrintRectMm(device->logicalDpiX(), device->logicalDpiY(), device->width(),
+                                         device->height(), widthMm, heightMm);
+  DrawDibStretched(painter, rect, picture);
+  return rect;
+}
 
-  QPainter painter;
-  if (!painter.begin(&printer)) throw Error("The print job could not be started");
-  try {
-    PaintAtTrueSize(painter, picture, widthMm, heightMm);
-  } catch (...) {
-    painter.end();
-    throw;
+void PrintAtTrueSizeMm(const QImage& picture, long double widthMm, long double heightMm, QWidget* parent) {
+  if (!(widthMm >= 1) || !(heightMm >= 1) || widthMm > 100000 || heightMm > 100000) {
+    throw Error(QStringLiteral("Cannot print a picture of %1 × %2 mm: its width and height must be at least 1 mm")
+                    .arg(static_cast<double>(widthMm), 0, 'f', 1)
+                    .arg(static_cast<double>(heightMm), 0, 'f', 1)
+                    .toStdString());
   }
-  if (!painter.end()) throw Error("The print job could not be finished");
+  RunPrintJob(parent, [&](QPainter& painter) { PaintAtTrueSizeMm(painter, picture, widthMm, heightMm); });
 }
 
 }  // namespace kadrio

@@ -21,6 +21,12 @@ namespace kadrio {
 TRect TrueSizePrintRect(int32_t dpiX, int32_t dpiY, int32_t horzRes, int32_t vertRes, int32_t widthMm,
                         int32_t heightMm);
 
+// The same with the size in millimetres at extended precision (a paper of 101.6 mm):
+//   w = Floor(dpiX * widthMm / MmPerInch), h likewise, centred by the same rule. For whole
+// millimetres it gives TrueSizePrintRect's figures.
+TRect TrueSizePrintRectMm(int32_t dpiX, int32_t dpiY, int32_t horzRes, int32_t vertRes, long double widthMm,
+                          long double heightMm);
+
 // Draws the whole picture stretched into `rect` of the painter's device, pixel for pixel
 // without smoothing. A rectangle with a negative width or height draws the picture
 // mirrored in that direction; an empty one draws nothing. On a PDF device the picture
@@ -37,5 +43,10 @@ TRect PaintAtTrueSize(QPainter& painter, const QImage& picture, int32_t widthMm,
 // or less are refused with an Error before any dialog. The print job is always ended,
 // also when drawing fails; a job that cannot be started or finished throws Error.
 void PrintAtTrueSize(const QImage& picture, int32_t widthMm, int32_t heightMm, QWidget* parent);
+
+// PaintAtTrueSize and PrintAtTrueSize for a size in extended-precision millimetres
+// (TrueSizePrintRectMm), for paper sheets. Sizes below 1 mm are refused before any dialog.
+TRect PaintAtTrueSizeMm(QPainter& painter, const QImage& picture, long double widthMm, long double heightMm);
+void PrintAtTrueSizeMm(const QImage& picture, long double widthMm, long double heightMm, QWidget* parent);
 
 }  // namespace kadrio

@@ -1,0 +1,45 @@
+#pragma once
+// The sheets of the command line: Cols x Rows copies without gaps, or laid on photo paper
+// (--paper, --gap, --cut-lines, defaulting to Paper_Size, Paper_Gap and Cut_Lines of the
+// Settings file), and the density the result is saved with.
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cli/CliSettings.h"
+#include "platform/PrintDensity.h"
+
+namespace kadrio::cli {
+
+struct SheetOptions {
+  std::optional<QString> paper;   // "none" or "" tiles without paper whatever the Settings say
+  std::optional<int32_t> gapMm;
+  bool cutLines = false;
+  bool Given() const { return paper || gapMm || cutLines; }
+};
+
+// Handles --paper SIZE, --gap MM (0..20) or --cut-lines at args[i] (moving i past a value);
+// false when args[i] is none of them. Throws UsageError for a bad value.
+bool TakeSheetOption(const QStringList& args, qsizetype& i, SheetOptions& options);
+
+// The picture being made and what it is.
+struct SheetPicture {
+  QImage picture;
+  PictureState state;
+  int32_t cols = 1;  // a sheet: how many photos wide it is
+};
+
+// Tiles the picture into cols x rows: on paper when a paper is given (option, else the
+// Settings' Paper_Size), otherwise as "Tile images" does without one; `emptyMessage` is the
+// refusal of a sheet without pixels. Throws Error (a bad Paper_Size, photos that do
+// not fit, a sheet beyond the limits) before anything is allocated.
+void TileSheet(SheetPicture& sheet, int32_t cols, int32_t rows, const SheetOptions& options,
+               const TemplateSettings& settings, const std::string& emptyMessage);
+
+// The density the picture is saved with (PrintDensity.h), the template's FramWidth for a photo.
+PictureDensity SheetDensity(const SheetPicture& sheet, int32_t framWidth);
+
+}  // namespace kadrio::cli
