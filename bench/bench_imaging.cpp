@@ -7,8 +7,10 @@
 #include <QImage>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "BenchPictures.h"
+#include "imaging/PhotoCut.h"
 #include "imaging/bitmapstuff.h"
 #include "imaging/parallel.h"
 
@@ -115,10 +117,26 @@ void BM_Memcpy_24MP(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * source.sizeInBytes());
 }
 
+// Ctrl+R from the photo's own pixels without the window's pause: the UK frame of the default
+// window (106 x 137 over a 24 MP photo shown 511 x 341) mapped, cut and resampled to 413 x 531.
+void BM_FullResolutionCut_24MP_to_413x531(benchmark::State& state) {
+  SetPath(state);
+  const QImage& photo = Picture24MP();
+  const Box cut = MapFrameToPhoto(Box{197, 32, 106, 137}, Rect(0, 0, 511, 341), photo.width(), photo.height());
+  for (auto _ : state) {
+    QImage g = CutFrame(photo, cut);
+    ResizeToRect(g, Rect(0, 0, 413, 531), 5);
+    benchmark::DoNotOptimize(g.constBits());
+  }
+  state.SetLabel(std::string(PathName(state.range(0))) + ", cut " + std::to_string(cut.width) + " x " +
+                 std::to_string(cut.height));
+}
+
 #define PATHS ->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_Lanczos3_6000x4000_to_600x400) PATHS;
 BENCHMARK(BM_Lanczos3_4000x3000_to_413x531) PATHS;
 BENCHMARK(BM_Lanczos3_362x466_to_413x531) PATHS;
+BENCHMARK(BM_FullResolutionCut_24MP_to_413x531) PATHS;
 BENCHMARK(BM_PlainStretch_6000x4000_to_600x400)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Tone<Lighten>)->Name("BM_Lighten10_24MP") PATHS;
 BENCHMARK(Tone<Darken>)->Name("BM_Darken10_24MP") PATHS;

@@ -3,7 +3,10 @@
 //   - start-up: the three windows created until the main window is shown and painted;
 //   - a 24-megapixel JPEG dropped on the main window until the photo's first paint;
 //   - Ctrl+R until the result window holds the capture resampled to Image_Size 413, the
-//     capture's fixed 100 ms pause included.
+//     capture's fixed 100 ms pause included;
+//   - the same from the photo's own pixels (Capture_Source=1): the UK frame over the 24 MP
+//     photo shown in the default window, about 1245 x 1610 photo pixels, resampled to 413 x 531
+//     (Capture_Dpi=300), the pause included.
 // Before the benchmarks, one cold start of this process (from main() to the main window shown)
 // is printed, as a user starting the program sees it apart from loading the executable.
 #include <benchmark/benchmark.h>
@@ -204,9 +207,40 @@ void BM_CtrlRToResultWindow_ImageSize413(benchmark::State& state) {
   DestroyForms();
 }
 
+void BM_CtrlRFullResolution_Dpi300(benchmark::State& state) {
+  WriteSettings("[Data]\nSave_Country=UK\nCapture_Source=1\nCapture_Dpi=300\n[UK]\nFramWidth=35\nFramHeight=45\n"
+                "Min=29\nMax=34\n");
+  StartWindows();
+  Form1->resize(540, 341);
+  DropFile(PhotoFile());
+  // The photo is shown 511 x 341; a span of 88 pixels lays a frame of 106 x 137 on screen.
+  QTest::mousePress(Form1->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(250, 100));
+  QTest::mouseRelease(Form1->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(250, 188));
+  QCoreApplication::processEvents();
+  if (Form1->Shape2->size() != QSize(106, 137) || Form1->CaptureSource != 1) {
+    state.SkipWithError("the marking did not lay the expected frame");
+    DestroyForms();
+    return;
+  }
+  for (auto _ : state) {
+    Form2->Image1->ClearPicture();
+    const auto start = Clock::now();
+    QTest::keyClick(Form1, Qt::Key_R, Qt::ControlModifier);
+    const auto stop = Clock::now();
+    if (Form2->Picture().size() != QSize(413, 531) || !Form2->isVisible()) {
+      state.SkipWithError("the result window did not receive the 413 x 531 capture");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    QCoreApplication::processEvents();
+  }
+  DestroyForms();
+}
+
 BENCHMARK(BM_StartupToMainWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_DropJpeg24MPToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_CtrlRToResultWindow_ImageSize413)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CtrlRFullResolution_Dpi300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The offscreen platform's notes (no raise(), no runtime folder) would bury the figures.
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {

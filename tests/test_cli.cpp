@@ -499,6 +499,49 @@ TEST_F(Photo, UsesTheSavedTemplateByDefault) {
   EXPECT_EQ(Load(out).size(), QSize(362, 466));
 }
 
+TEST_F(Photo, HeadSizeAndPrintResolution) {
+  QByteArray data = kPassport;
+  data.replace("[Data]\n", "[Data]\nCapture_Dpi=300\nImage_Size=200\n");
+  const QString withDpi = Settings(data);
+  const QString plain = WriteText(QStringLiteral("plain.ini"), kPassport);
+  struct Case {
+    const char* name;
+    QString settings;
+    QStringList extra;
+    int32_t headMm;
+    QSize size;      // the photo written; empty: the cut as it is
+    QString warning; // the whole of stderr
+  };
+  const QString enlarged = QStringLiteral("kadrio-cli: Enlarged 1.1\u00D7: the photo holds 362 pixels across the frame.\n");
+  const std::vector<Case> cases = {
+      // Capture_Dpi of the Settings file wins over Image_Size: 35 x 45 mm at 300 dpi.
+      {"Capture_Dpi", withDpi, {}, 29, QSize(413, 531), enlarged},
+      {"--dpi 300", plain, {"--dpi", "300"}, 29, QSize(413, 531), enlarged},
+      // Fewer pixels than the cut holds: reduced, no warning.
+      {"--dpi 100", plain, {"--dpi", "100"}, 29, QSize(138, 177), QString()},
+      // --dpi 0 leaves the size to Image_Size.
+      {"--dpi 0", withDpi, {"--dpi", "0"}, 29, QSize(155, 200), QString()},
+      // A larger head size lays a smaller frame on the same span.
+      {"--head 32", plain, {"--head", "32"}, 32, QSize(), QString()},
+      {"--head 34 --dpi 230", plain, {"--head", "34", "--dpi", "230"}, 34, QSize(317, 407),
+       QStringLiteral("kadrio-cli: Enlarged 1.0\u00D7: the photo holds 309 pixels across the frame.\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString out = Path(QStringLiteral("dpi.jpg"));
+    QFile::remove(out);
+    const Result r = Run(QStringList{"photo", photo, out, "--crown", "400,200", "--chin", "500", "--settings",
+                                     c.settings} + c.extra);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, c.warning);
+    const Marking m = MarkHead(400, 200, 500, FrameTemplate{35, 45, c.headMm, 34});
+    QImage expected = Cut(m.frame);
+    if (!c.size.isEmpty()) ResizeToRect(expected, Rect(0, 0, c.size.width(), c.size.height()), 5);
+    EXPECT_EQ(ReadBytes(out), LibraryJpeg(expected, 80, 1, 35));
+    EXPECT_EQ(Load(out).size(), c.size.isEmpty() ? QSize(m.frame.width, m.frame.height) : c.size);
+  }
+}
+
 // ------------------------------------------------------------------------------------ errors
 
 struct ErrorCase {
@@ -510,7 +553,8 @@ struct ErrorCase {
 };
 
 TEST_F(Photo, RefusesWhatCannotBeMarked) {
-  const QString settings = Settings(kPassport + "[Zero]\nMin=0\n[Short]\nFramWidth=0\n");
+  const QString settings =
+      Settings(kPassport + "[Zero]\nMin=0\n[Short]\nFramWidth=0\n[Huge]\nFramWidth=1000\nMin=29\nMax=34\n");
   const QString out = Path(QStringLiteral("never.jpg"));
   const std::vector<ErrorCase> cases = {
       {"Min 0", {"--crown", "400,200", "--chin", "500", "--template", "Zero"},
@@ -527,6 +571,15 @@ TEST_F(Photo, RefusesWhatCannotBeMarked) {
        "photo needs --crown X,Y, the top of the head in the photo's pixels."},
       {"bad crown", {"--crown", "400;200", "--chin", "500"},
        "Bad value for --crown: \"400;200\" should be two whole numbers joined by \",\""},
+      {"head above Max", {"--crown", "400,200", "--chin", "500", "--head", "35"},
+       "--head 35 lies outside the template's head sizes 29..34 mm."},
+      {"head below Min", {"--crown", "400,200", "--chin", "500", "--head", "28"},
+       "--head 28 lies outside the template's head sizes 29..34 mm."},
+      {"dpi too high", {"--crown", "400,200", "--chin", "500", "--dpi", "2401"},
+       "Bad value for --dpi: 2401 is out of range; give a whole number from 0 to 2400."},
+      {"dpi for a huge frame", {"--crown", "400,200", "--chin", "500", "--template", "Huge", "--dpi", "2400"},
+       "Capture_Dpi 2400 for a photo of 1000 x 45 mm would make a picture of 94488 x 4252 pixels, more than the "
+       "program can hold (at most 65535 pixels a side and 2048 MB of pixels)"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -162,9 +162,12 @@ TEST_F(MainWindow, HeadSizeStepAndNudges) {
   EXPECT_EQ(Form1->Label8->text(), "8");
   EXPECT_EQ(Form1->Label7->text(), "30");
   EXPECT_EQ(Form1->windowTitle(), caption);
-  // The plus of the main keyboard is not the keypad's.
+  // The main keyboard's plus and minus step as well.
   CtrlKey(Form1, Qt::Key_Plus);
+  EXPECT_EQ(Form1->SizeVal->Value(), 31);
+  CtrlKey(Form1, Qt::Key_Minus);
   EXPECT_EQ(Form1->SizeVal->Value(), 30);
+  EXPECT_EQ(FrameRect(), QRect(26, 25, 350, 450));
 
   CtrlKey(Form1, Qt::Key_Left);
   CtrlKey(Form1, Qt::Key_Down);
@@ -285,16 +288,57 @@ TEST_F(MainWindow, NudgesBeforeTheFirstMarkingMoveTheHiddenFrameOnly) {
   EXPECT_FALSE(Form1->Shape2->isVisible());
 }
 
-TEST_F(MainWindow, ResizingTheWindowKeepsMarkersInPlace) {
+TEST_F(MainWindow, ResizingTheWindowMovesTheMarkersWithThePhoto) {
   ShowPhoto(PatternPhoto(800, 600));
   MarkAt(QPoint(200, 100), 200);
   const QRect frame = FrameRect();
+  ASSERT_EQ(frame, QRect(140, 72, 121, 155));
+  const QString caption = Form1->windowTitle();
   const TRect shownBefore = Form1->Image1->DisplayedRect();
+  ASSERT_EQ(shownBefore, Rect(0, 0, 454, 341));
   Form1->resize(300, 200);
   QCoreApplication::processEvents();
-  EXPECT_EQ(FrameRect(), frame);
   EXPECT_EQ(Form1->Image1->size(), QSize(300, 200));
-  EXPECT_NE(Form1->Image1->DisplayedRect(), shownBefore);
+  ASSERT_EQ(Form1->Image1->DisplayedRect(), Rect(0, 0, 266, 200));
+  // Every edge scaled by 266/454 across and 200/341 down, to the nearest pixel.
+  EXPECT_EQ(FrameRect(), QRect(82, 42, 71, 91));
+  EXPECT_EQ(Form1->Shape1->geometry(), QRect(117, 59, 1, 58));
+  EXPECT_EQ(Form1->DownX, 117);
+  EXPECT_EQ(Form1->DownY, 59);
+  EXPECT_EQ(Form1->UpY, 117);
+  EXPECT_EQ(Form1->Label7->pos(), QPoint(112, 117));
+  EXPECT_EQ(Form1->Label8->pos(), QPoint(113, 47));
+  EXPECT_NEAR(static_cast<double>(Form1->PixelsPerMm), 100.0 / 29 * 200 / 341, 1e-12);
+  EXPECT_EQ(Form1->windowTitle(), caption);  // the millimetres do not change
+  // Back to the first size: exactly where the marking was, not a rounding of a rounding.
+  Form1->resize(540, 341);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(FrameRect(), frame);
+  EXPECT_EQ(Form1->Shape1->geometry(), QRect(200, 100, 1, 100));
+  EXPECT_NEAR(static_cast<double>(Form1->PixelsPerMm), 100.0 / 29, 1e-12);
+}
+
+TEST_F(MainWindow, AfterAResizeStepsAndNudgesWorkOnTheMovedMarking) {
+  ShowPhoto(PatternPhoto(800, 600));
+  MarkAt(QPoint(200, 100), 200);
+  Form1->resize(1080, 682);  // larger than the photo
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Form1->Image1->DisplayedRect(), Rect(0, 0, 800, 600));  // the photo now fits: 1:1
+  ASSERT_EQ(Form1->Shape1->geometry(), QRect(352, 176, 1, 176));
+  // The step lays the frame afresh on the moved bar: 176 pixels are now 30 mm.
+  CtrlKey(Form1, Qt::Key_Plus, Qt::KeypadModifier);
+  EXPECT_EQ(Form1->SizeVal->Value(), 30);
+  const Marking m = StepHead(Marking{Box{352, 176, 1, 176}, Box{}, 29, 0, 0}, true, FrameTemplate{35, 45, 29, 34});
+  EXPECT_EQ(FrameRect(), QRect(m.frame.left, m.frame.top, m.frame.width, m.frame.height));
+  CtrlKey(Form1, Qt::Key_Down);
+  EXPECT_EQ(FrameRect().topLeft(), QPoint(m.frame.left, m.frame.top + 3));
+  // Smaller again: the frame follows from where the step and the nudge left it.
+  const QRect stepped = FrameRect();
+  Form1->resize(540, 341);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(stepped, QRect(250, 135, 205, 264));
+  EXPECT_EQ(FrameRect(), QRect(142, 77, 116, 150));
+  EXPECT_EQ(Form1->Shape1->geometry(), QRect(200, 100, 1, 100));
 }
 
 TEST_F(MainWindow, ClosingRecordsTheCurrentTemplate) {

@@ -10,9 +10,13 @@
 #include <QPalette>
 #include <QThread>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
+#include "imaging/CaptureSize.h"
+#include "imaging/PhotoCut.h"
+#include "imaging/PictureLimits.h"
 #include "imaging/bitmapstuff.h"
 #include "platform/IniFile.h"
 #include "platform/PictureRegistry.h"
@@ -20,6 +24,7 @@
 #include "platform/errors.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/InputDeferral.h"
 #include "platform/widgets/KeyCodes.h"
 
 namespace kadrio {
@@ -105,6 +110,9 @@ void TForm1::BuildOverlays() {
   Shape2->setGeometry(0, 0, 65, 65);
   Shape2->hide();
   connect(Shape2, &TShape::mouseDown, this, &TForm1::Shape2MouseDown);
+
+  for (QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Shape1), static_cast<QWidget*>(Shape2)})
+    w->installEventFilter(this);
 
   Label7 = MakeMarkerLabel(this);
   Label8 = MakeMarkerLabel(this);
@@ -217,7 +225,36 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   Image1->setGeometry(rect());
+  FollowDisplayedPhoto(event->oldSize());
   QWidget::resizeEvent(event);
+}
+
+void TForm1::wheelEvent(QWheelEvent* event) {
+  if (!WheelStepsHeadSize(event)) QWidget::wheelEvent(event);
+}
+
+// The photo and the markers over it hand their wheel turns here first, so Ctrl + wheel steps
+// the head size wherever the pointer is on the photo.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel && (watched == Image1 || watched == Shape1 || watched == Shape2))
+    return WheelStepsHeadSize(static_cast<QWheelEvent*>(event));
+  return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::WheelStepsHeadSize(QWheelEvent* event) {
+  if (!event->modifiers().testFlag(Qt::ControlModifier) || !PhotoLoaded()) return false;
+  event->accept();
+  // One step per notch (120 eighths of a degree); finer wheels add up to a notch first.
+  wheelDelta_ += event->angleDelta().y();
+  while (wheelDelta_ >= 120) {
+    wheelDelta_ -= 120;
+    Guarded([this] { StepHeadSize(true); });
+  }
+  while (wheelDelta_ <= -120) {
+    wheelDelta_ += 120;
+    Guarded([this] { StepHeadSize(false); });
+  }
+  return true;
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) { PopupMenu1->popup(event->globalPos()); }
@@ -246,14 +283,25 @@ void TForm1::dropEvent(QDropEvent* event) {
 // ---------------------------------------------------------------- keys and menu
 
 void TForm1::FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift) {
-  if (!PhotoLoaded() || !shift.testFlag(Qt::ControlModifier)) return;
+  if (key == VK_F1) {
+    About1->trigger();
+    return;
+  }
+  if (!shift.testFlag(Qt::ControlModifier)) return;
+  if (key == VK_O) {
+    Loadafile1->trigger();
+    return;
+  }
+  if (!PhotoLoaded()) return;
   switch (key) {
     case VK_LEFT: NudgeFrame(-3, 0); break;
     case VK_RIGHT: NudgeFrame(3, 0); break;
     case VK_UP: NudgeFrame(0, -3); break;
     case VK_DOWN: NudgeFrame(0, 3); break;
-    case VK_ADD: StepHeadSize(true); break;
-    case VK_SUBTRACT: StepHeadSize(false); break;
+    case VK_ADD:
+    case VK_OEM_PLUS: StepHeadSize(true); break;
+    case VK_SUBTRACT:
+    case VK_OEM_MINUS: StepHeadSize(false); break;
     case VK_R: Cut1->trigger(); break;
     default: break;
   }
@@ -319,6 +367,7 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
     Label7->hide();
     Label8->hide();
     DownY = 0;
+    anchor_.valid = false;
     return;
   }
   DownY = y;
@@ -347,6 +396,7 @@ void TForm1::Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, int, i
   Shape2->show();
   Label7->show();
   Label8->show();
+  AnchorMarking();
 }
 
 void TForm1::SizeValChange() {
@@ -373,12 +423,54 @@ void TForm1::StepHeadSize(bool up) {
   PlaceFrame(m.frame);
   Label8->setText(QString::number(m.crownMarginMm));
   Label8->adjustSize();
+  AnchorMarking();
 }
 
 void TForm1::NudgeFrame(int dx, int dy) {
   Shape2->move(Shape2->x() + dx, Shape2->y() + dy);
   // Before the first marking there is no scale yet; the hidden label is left alone then.
   if (dy != 0 && PixelsPerMm != 0) UpdateCrownMargin();
+  if (anchor_.valid) AnchorMarking();
+}
+
+void TForm1::PlaceLabels() {
+  Label7->move(DownX - 5, UpY);
+  Label8->move(DownX - 4, DownY - 12);
+}
+
+void TForm1::AnchorMarking() {
+  anchor_.valid = true;
+  anchor_.pictureKey = Image1->Picture().cacheKey();
+  anchor_.displayed = Image1->DisplayedRect();
+  anchor_.downX = DownX;
+  anchor_.downY = DownY;
+  anchor_.upY = UpY;
+  anchor_.frame = FrameBox();
+  anchor_.pixelsPerMm = PixelsPerMm;
+}
+
+void TForm1::FollowDisplayedPhoto(const QSize& oldSize) {
+  if (!anchor_.valid || DownY == 0 || !PhotoLoaded()) return;
+  const QImage& photo = Image1->Picture();
+  if (anchor_.pictureKey != photo.cacheKey()) {
+    // Another photo was loaded under the marking, which kept its place: take the markers as
+    // they lie over that photo at the size before this resize.
+    const TRect before = DisplayedRectFor(photo.width(), photo.height(), oldSize.width(), oldSize.height(),
+                                          Image1->Settings());
+    AnchorMarking();
+    anchor_.displayed = before;
+  }
+  const TRect from = anchor_.displayed;
+  const TRect to = Image1->DisplayedRect();
+  if (from.Width() <= 0 || from.Height() <= 0 || to.Width() <= 0 || to.Height() <= 0) return;
+  const Box bar = MapBox(Box{anchor_.downX, anchor_.downY, 0, anchor_.upY - anchor_.downY}, from, to);
+  DownX = bar.left;
+  DownY = bar.top;
+  UpY = bar.top + bar.height;
+  PixelsPerMm = anchor_.pixelsPerMm * to.Height() / from.Height();
+  Shape1->setGeometry(DownX, DownY, 1, UpY - DownY);
+  PlaceFrame(MapBox(anchor_.frame, from, to));
+  PlaceLabels();
 }
 
 void TForm1::UpdateCrownMargin() {
@@ -389,9 +481,23 @@ void TForm1::UpdateCrownMargin() {
 // ---------------------------------------------------------------- capture
 
 void TForm1::Cut1Click() {
-  if (!PhotoLoaded() || !Shape2->isVisible()) return;
-  const QRect source(Shape2->x(), Shape2->y(), Shape2->width(), Shape2->height());
+  // A capture pauses for the window to repaint; a second one must not start inside it.
+  if (capturing_ || !PhotoLoaded() || !Shape2->isVisible()) return;
+  const Box frame = FrameBox();
+  const bool fromPhoto = CaptureSource == 1;
 
+  // Everything that can refuse the capture is decided before anything is hidden or allocated.
+  Box cut{0, 0, frame.width, frame.height};
+  if (fromPhoto) {
+    const Box onView{frame.left - Image1->x(), frame.top - Image1->y(), frame.width, frame.height};
+    cut = MapFrameToPhoto(onView, Image1->DisplayedRect(), Image1->Picture().width(), Image1->Picture().height());
+  } else {
+    CheckMadePictureSize(frame.width, frame.height, "The capture");
+  }
+  const CaptureTarget target =
+      CaptureTargetFor(cut.width, cut.height, CaptureSizeRule{ImageSize, CaptureDpi, W->Value(), H->Value()});
+
+  capturing_ = true;
   Shape1->hide();
   Label7->hide();
   Label8->hide();
@@ -403,28 +509,37 @@ void TForm1::Cut1Click() {
       f->Shape1->show();
       f->Label7->show();
       f->Label8->show();
+      f->capturing_ = false;
     }
   } restore{this};
   if (NoFrame) Shape2->SetPenClear(true);
 
-  repaint();
-  QCoreApplication::processEvents();
-  QThread::msleep(100);
-
-  // The painted client area inside the frame, 1:1; what lies outside the window stays white.
-  QImage surface(source.size(), QImage::Format_RGB32);
-  surface.fill(Qt::white);
-  render(&surface, QPoint(0, 0), QRegion(source), QWidget::DrawChildren | QWidget::DrawWindowBackground);
-  QImage captured = surface.convertToFormat(kWorkingFormat);
-
-  if (ImageSize >= 0) {
-    TRect target;
-    ComputeSize(&captured, 2, ImageSize, target);
-    ResizeToRect(captured, target, 5);
+  {
+    // Keys and clicks that arrive during the pause wait until the capture is done.
+    InputDeferral hold;
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QThread::msleep(100);
   }
+
+  QImage captured;
+  if (fromPhoto) {
+    // The photo's own pixels under the frame, the outline on the cut's outermost pixels.
+    captured = CutFrame(Image1->Picture(), cut,
+                        NoFrame ? std::nullopt : std::optional<uint32_t>(Shape2->PenColor().rgb()));
+  } else {
+    // The painted client area inside the frame, 1:1; what lies outside the window stays white.
+    const QRect source(frame.left, frame.top, frame.width, frame.height);
+    QImage surface(source.size(), QImage::Format_RGB32);
+    surface.fill(Qt::white);
+    render(&surface, QPoint(0, 0), QRegion(source), QWidget::DrawChildren | QWidget::DrawWindowBackground);
+    captured = surface.convertToFormat(kWorkingFormat);
+  }
+  if (target.resample) ResizeToRect(captured, Rect(0, 0, target.width, target.height), 5);
   Shape2->SetPenClear(false);
 
   Form2->TakeCapture(captured);
+  Form2->ShowCaptureNotice(QString::fromStdString(EnlargementNotice(cut.width, target)));
 }
 
 // ---------------------------------------------------------------- templates

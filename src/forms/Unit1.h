@@ -114,6 +114,8 @@ class TForm1 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -126,6 +128,24 @@ class TForm1 : public QWidget {
   Box BarBox() const;
   Box FrameBox() const;
   void PlaceFrame(const Box& frame);
+  void PlaceLabels();
+  bool WheelStepsHeadSize(QWheelEvent* event);
+  void AnchorMarking();
+  void FollowDisplayedPhoto(const QSize& oldSize);
+
+  // The marking as the user last laid it, with the rectangle the photo was displayed in then:
+  // a resize that re-lays the photo maps the markers from here, so repeated resizes do not
+  // accumulate rounding.
+  struct MarkAnchor {
+    bool valid = false;
+    qint64 pictureKey = 0;
+    TRect displayed;
+    int32_t downX = 0, downY = 0, upY = 0;
+    Box frame;
+    long double pixelsPerMm = 0;
+  } anchor_;
+  bool capturing_ = false;
+  int wheelDelta_ = 0;  // eighths of a degree not yet turned into head-size steps
 };
 
 extern TForm1* Form1;

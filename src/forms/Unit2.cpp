@@ -10,6 +10,7 @@
 #include "forms/Unit1.h"
 #include "imaging/PaperSheet.h"
 #include "imaging/PaperSize.h"
+#include "imaging/PictureLimits.h"
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
 #include "platform/JpegOutput.h"
@@ -54,6 +55,8 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   StatusBar1->setSizeGripEnabled(false);
   StatusText = new QLabel(StatusBar1);
   StatusBar1->addWidget(StatusText, 1);
+  NoticeText = new QLabel(StatusBar1);
+  StatusBar1->addPermanentWidget(NoticeText);
 
   BL = new TBitMapList(this);
 
@@ -77,6 +80,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   Print1 = add("Print", &TForm2::Print1Click);
   // The keys are handled by FormKeyDown; the menu only shows them.
   const std::pair<QAction*, QKeySequence> shortcuts[] = {
+      {UNDO1, QKeySequence(Qt::CTRL | Qt::Key_Z)},
       {Copy1, QKeySequence(Qt::CTRL | Qt::Key_C)},
       {Saveanimage1, QKeySequence(Qt::CTRL | Qt::Key_S)},
       {Print1, QKeySequence(Qt::CTRL | Qt::Key_P)}};
@@ -141,6 +145,7 @@ void TForm2::FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift) {
     case VK_C: Copy1->trigger(); break;
     case VK_S: Saveanimage1->trigger(); break;
     case VK_P: Print1->trigger(); break;
+    case VK_Z: UNDO1->trigger(); break;
     default: break;
   }
 }
@@ -167,6 +172,8 @@ void TForm2::TakeCapture(const QImage& captured) {
   raise();
   activateWindow();
 }
+
+void TForm2::ShowCaptureNotice(const QString& notice) { NoticeText->setText(notice); }
 
 void TForm2::TakeTemplateSize() { setWindowTitle(Form1->windowTitle()); }
 
@@ -217,6 +224,7 @@ void TForm2::TileOnPaper() {
 
 void TForm2::Resize1Click() {
   const TRect r = Image1->DisplayedRect();
+  CheckMadePictureSize(r.Width(), r.Height(), "Resize to view");
   ResizeToRect(Picture(), r, 5);
   Image1->PictureChanged();
 }

@@ -25,6 +25,7 @@ class TForm2 : public QWidget {
   TImageRect* Image1;
   QStatusBar* StatusBar1;
   QLabel* StatusText;  // the status bar's one simple text
+  QLabel* NoticeText;  // the bar's permanent section: the last capture's enlargement, if any
   QMenu* PopupMenu1;
   QAction* Resize1;
   QAction* iletheimage1;
@@ -54,6 +55,8 @@ class TForm2 : public QWidget {
   // The hand-over of a capture from the main window.
   void TakeCapture(const QImage& captured);
   void TakeTemplateSize();
+  // Shows what the main window says about the capture it handed over; empty clears it.
+  void ShowCaptureNotice(const QString& notice);
 
   void FormResize();
   void FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift);

@@ -97,14 +97,18 @@ Commands:
                                  (default: the template the program last used)
         --settings FILE          the Settings file (default: kadrio.ini beside the program)
 
-  photo PHOTO OUT.jpg --crown X,Y --chin Y [--sheet [SHEET OPTIONS]] [--quality Q] [--template NAME]
-        [--settings FILE]
+  photo PHOTO OUT.jpg --crown X,Y --chin Y [--head MM] [--dpi N] [--sheet [SHEET OPTIONS]]
+        [--quality Q] [--template NAME] [--settings FILE]
       Makes the identity photo from the photo's own pixels. The crown point and the chin row
-      are in the photo's pixels; the span between them is the template's Min Size, and the
-      frame of the template's Width x Height is laid around it as in the main window. The
-      frame is cut from the photo (white where it leaves the photo), resampled to Image_Size
-      when the Settings file sets one, tiled to Print Cols x Print Rows with --sheet (on photo
-      paper as the sheet options of convert say), and saved as a JPEG that prints at its true size.
+      are in the photo's pixels; the span between them is the head size (--head MM, between
+      the template's Min Size and Max Size; Min Size by default), and the frame of the
+      template's Width x Height is laid around it as in the main window. The frame is cut
+      from the photo (white where it leaves the photo), resampled to the template's size at
+      N dots per inch (--dpi N, 0..2400; default: Capture_Dpi of the Settings file) or else
+      to Image_Size when the Settings file sets one, tiled to Print Cols x Print Rows with
+      --sheet (on photo paper as the sheet options of convert say), and saved as a JPEG that
+      prints at its true size. When the photo holds fewer pixels across the frame than the
+      resolution asks, a warning says by how much it was enlarged.
 
   --help   this text
 
@@ -204,6 +208,10 @@ int RunPhoto(const QStringList& args, const Streams& io) {
       haveChin = true;
     } else if (option == "--sheet") {
       request.sheet = true;
+    } else if (option == "--head") {
+      request.headMm = ParseWholeNumber(ValueOf(args, i, option), 1, INT32_MAX, option);
+    } else if (option == "--dpi") {
+      request.dpi = ParseWholeNumber(ValueOf(args, i, option), 0, kMaxCaptureDpi, option);
     } else {
       throw UsageError("Unknown option " + option + " for photo");
     }
@@ -223,7 +231,9 @@ int RunPhoto(const QStringList& args, const Streams& io) {
   PhotoRequest single = request;
   single.sheet = false;  // the sheet is laid below, with or without paper
   SheetPicture sheet;
-  sheet.picture = MakeIdentityPhoto(photo, single, s).picture;
+  IdentityPhoto made = MakeIdentityPhoto(photo, single, s);
+  ReportNotice(QString::fromStdString(made.notice), io);
+  sheet.picture = std::move(made.picture);
   if (request.sheet)
     TileSheet(sheet, s.cols, s.rows, sheetOptions, s,
               "A sheet of " + std::to_string(s.cols) + " x " + std::to_string(s.rows) +

@@ -1,33 +1,34 @@
 #pragma once
 // The identity photo made from the photo's own pixels: the frame laid by the marking's
-// geometry, cut out at full resolution, resampled and tiled as the settings ask.
+// geometry, cut out at full resolution (imaging/PhotoCut), resampled and tiled as the settings ask.
 #include <QImage>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "cli/CliSettings.h"
 #include "imaging/FrameGeometry.h"
 
 namespace kadrio::cli {
 
-// The frame's pixels of `photo` as a new 24-bit picture; where the frame leaves the photo the
-// pixels are white. Throws Error for a frame without pixels or one too large to hold.
-QImage CutFrame(const QImage& photo, const Box& frame);
-
 struct PhotoRequest {
   int32_t crownX = 0;
   int32_t crownY = 0;
   int32_t chinY = 0;
   bool sheet = false;
+  std::optional<int32_t> headMm;  // the head size the span stands for; the template's Min when absent
+  std::optional<int32_t> dpi;     // overrides Capture_Dpi; 0 leaves the size to Image_Size
 };
 
 struct IdentityPhoto {
   QImage picture;
-  Marking marking;  // the frame in the photo's pixels
+  Marking marking;     // the frame in the photo's pixels
+  std::string notice;  // the enlargement notice when the photo holds too few pixels; else empty
 };
 
-// Checks the crown point against the photo and the span against the shortest marking, lays the
-// frame with MarkHead (which refuses a Min below 1), cuts it, resamples the longer side to
-// Image_Size when that is 0 or more (ComputeSize mode 2, ResizeToRect with Lanczos3), and tiles
+// Checks the crown point against the photo, the span against the shortest marking and the head
+// size against Min..Max, lays the frame with MarkHead (which refuses a Min below 1), cuts it,
+// resamples it as CaptureTargetFor says (Capture_Dpi, else Image_Size; Lanczos3), and tiles
 // Cols x Rows copies when `sheet` is set.
 IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& request, const TemplateSettings& settings);
 

@@ -4,6 +4,7 @@
 
 #include "cli/Arguments.h"
 #include "imaging/Tiling.h"
+#include "imaging/PictureLimits.h"
 #include "imaging/bitmapstuff.h"
 #include "platform/PictureRegistry.h"
 #include "platform/errors.h"
@@ -28,10 +29,7 @@ void CheckStepSize(int64_t width, int64_t height, const std::string& option) {
   if (width < 1 || height < 1)
     throw Error(option + " would leave a picture of " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels, which has nothing to save");
-  if (width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPictureBytes / 3)
-    throw Error(option + " would make a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels, more than the program can hold (at most " + std::to_string(kMaxPictureSide) +
-                " pixels a side and " + std::to_string(kMaxPictureBytes >> 20) + " MB of pixels)");
+  CheckMadePictureSize(width, height, option);
 }
 
 }  // namespace

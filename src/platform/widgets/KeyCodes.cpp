@@ -2,6 +2,20 @@
 
 namespace kadrio {
 
+uint16_t VirtualKeyOfScanCode(uint32_t scanCode) {
+  switch (scanCode) {
+    case 27: return VK_R;
+    case 54: return VK_C;
+    case 39: return VK_S;
+    case 33: return VK_P;
+    case 32: return VK_O;
+    case 52: return VK_Z;
+    case 21: return VK_OEM_PLUS;
+    case 20: return VK_OEM_MINUS;
+    default: return 0;
+  }
+}
+
 uint16_t VirtualKeyOf(const QKeyEvent& event) {
   const bool keypad = event.modifiers().testFlag(Qt::KeypadModifier);
   switch (event.key()) {
@@ -9,14 +23,30 @@ uint16_t VirtualKeyOf(const QKeyEvent& event) {
     case Qt::Key_Up: return VK_UP;
     case Qt::Key_Right: return VK_RIGHT;
     case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_C: return VK_C;
-    case Qt::Key_P: return VK_P;
-    case Qt::Key_R: return VK_R;
-    case Qt::Key_S: return VK_S;
-    case Qt::Key_Plus: return keypad ? VK_ADD : 0;
-    case Qt::Key_Minus: return keypad ? VK_SUBTRACT : 0;
-    default: return 0;
+    case Qt::Key_F1: return VK_F1;
+    case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
+    case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+    case Qt::Key_Equal: return keypad ? 0 : VK_OEM_PLUS;
+    case Qt::Key_Underscore: return VK_OEM_MINUS;
+    default: break;
   }
+  // A Latin letter is its own key (the layout's first group); the program's letters are
+  // C, O, P, R, S and Z.
+  const int key = event.key();
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+    switch (key) {
+      case Qt::Key_C: return VK_C;
+      case Qt::Key_O: return VK_O;
+      case Qt::Key_P: return VK_P;
+      case Qt::Key_R: return VK_R;
+      case Qt::Key_S: return VK_S;
+      case Qt::Key_Z: return VK_Z;
+      default: return 0;
+    }
+  }
+  // Anything else (a letter of another script, or a key Qt could not name) by its position.
+  if (keypad) return 0;
+  return VirtualKeyOfScanCode(event.nativeScanCode());
 }
 
 }  // namespace kadrio
