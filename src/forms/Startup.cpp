@@ -6,6 +6,7 @@
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
+#include "forms/Unit4.h"
 
 // The resources are compiled into a static library; they must be registered by hand.
 static void InitResources() { Q_INIT_RESOURCE(resources); }
@@ -17,6 +18,7 @@ void CreateForms() {
   new TForm1();
   new TForm2();
   new TForm3();
+  new TForm4();
   Form3->TakePanel(Form1->Panel1);
   Form1->Panel1->show();
   // Centred on the screen the first time it is shown.
@@ -28,6 +30,7 @@ void CreateForms() {
 }
 
 void DestroyForms() {
+  delete Form4;
   delete Form3;
   delete Form2;
   delete Form1;

@@ -1,7 +1,7 @@
 #pragma once
 
 namespace kadrio {
-// Creates the three windows in order (main, result, Templates), moves the template panel
+// Creates the windows in order (main, result, Templates, Settings), moves the template panel
 // into the Templates window and shows the main window.
 void CreateForms();
 // Destroys them again (tests create a fresh set for each case).

@@ -13,6 +13,7 @@
 
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
+#include "forms/Unit4.h"
 #include "imaging/bitmapstuff.h"
 #include "platform/IniFile.h"
 #include "platform/PictureRegistry.h"
@@ -177,10 +178,12 @@ void TForm1::BuildMenu() {
   Cut1->setShortcutVisibleInContextMenu(true);
   emplates1 = PopupMenu1->addAction(QStringLiteral("View Templates"));
   About1 = PopupMenu1->addAction(QStringLiteral("About"));
+  Settings1 = PopupMenu1->addAction(QStringLiteral("Settings…"));
   connect(Loadafile1, &QAction::triggered, this, [this] { Guarded([this] { Loadafile1Click(); }); });
   connect(Cut1, &QAction::triggered, this, [this] { Guarded([this] { Cut1Click(); }); });
   connect(emplates1, &QAction::triggered, this, [this] { Guarded([this] { emplates1Click(); }); });
   connect(About1, &QAction::triggered, this, [this] { Guarded([this] { About1Click(); }); });
+  connect(Settings1, &QAction::triggered, this, [this] { Guarded([this] { Settings1Click(); }); });
 }
 
 void TForm1::FormCreate() {
@@ -250,6 +253,10 @@ void TForm1::emplates1Click() {
 }
 
 void TForm1::About1Click() { Image2->setVisible(!Image2->isVisible()); }
+
+void TForm1::Settings1Click() {
+  if (Form4) Form4->Open();
+}
 
 void TForm1::Shape2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
   if (button == Qt::RightButton) PopupMenu1->popup(Shape2->mapToGlobal(QPoint(x, y)));

@@ -78,6 +78,7 @@ class TForm1 : public QWidget {
   QAction* Cut1;
   QAction* emplates1;
   QAction* About1;
+  QAction* Settings1;  // opens the Settings window
   QString opdFileName;  // the open dialog's last choice, offered again next time
 
   bool PhotoLoaded() const { return Image1->HasGraphic(); }
@@ -98,6 +99,7 @@ class TForm1 : public QWidget {
   void Cut1Click();
   void emplates1Click();
   void About1Click();
+  void Settings1Click();
   // Template panel
   void LoadSettings();
   // Takes the global settings into the fields above (at start-up and after the Settings window saves).
