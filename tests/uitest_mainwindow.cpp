@@ -105,7 +105,10 @@ TEST_F(MainWindow, AboutAndViewTemplatesToggle) {
   EXPECT_TRUE(Form3->testAttribute(Qt::WA_QuitOnClose) == false);
   EXPECT_TRUE(Form3->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(Form3->windowFlags().testFlag(Qt::Tool));
-  EXPECT_EQ(Form3->size(), QSize(223 + 10, 219 + 10));
+  // The panel inside a border of 5 pixels; the panel is 223 x 219 or larger where the fonts need it.
+  EXPECT_EQ(Form3->size(), Form1->Panel1->size() + QSize(10, 10));
+  EXPECT_GE(Form1->Panel1->width(), 223);
+  EXPECT_GE(Form1->Panel1->height(), 219);
   Form1->emplates1->trigger();
   EXPECT_FALSE(Form3->isVisible());
 }

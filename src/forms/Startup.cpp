@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QUrl>
 
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
@@ -27,6 +28,16 @@ void CreateForms() {
     Form1->move(area.center() - QPoint(Form1->width() / 2, Form1->height() / 2));
   }
   Form1->show();
+}
+
+void OpenStartFiles(const QStringList& arguments) {
+  for (const QString& argument : arguments) {
+    if (argument.isEmpty()) continue;
+    // A file manager may hand over a URL instead of a path.
+    const QUrl url(argument);
+    Form1->OpenAtStart(url.isLocalFile() ? url.toLocalFile() : argument);
+    return;
+  }
 }
 
 void DestroyForms() {
