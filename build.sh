@@ -14,6 +14,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   poppler-utils
   python3
+  desktop-file-utils appstream dpkg-dev
 )
 
 install_packages() {
