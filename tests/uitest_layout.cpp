@@ -65,8 +65,12 @@ void ExpectLaidOutCleanly(QWidget* parent) {
 
 class Layout : public FormsTest {
  protected:
+  // With the shipped Settings file, as a first start shows the windows.
   void SetUp() override {
     FormsTest::SetUp();
+    QFile shipped(QStringLiteral(KADRIO_RESOURCES "/kadrio.ini"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    WriteSettings(shipped.readAll());
     StartProgram();
   }
 };
@@ -74,7 +78,6 @@ class Layout : public FormsTest {
 TEST_F(Layout, TemplatesWindowClipsNoText) {
   Form1->emplates1->trigger();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form3));
-  Form1->Additional->setPlainText(QStringLiteral("UK passport\nPlain cream or light grey background\nSource: https://gov.tc/passports/photos"));
   ExpectLaidOutCleanly(Form1->Settings);
   EXPECT_TRUE(Form1->Panel1->rect().contains(Form1->Settings->geometry()));
   // The group box's caption fits it.

@@ -126,6 +126,8 @@ TEST_F(SettingsWindow, RefusedValuesWriteNothing) {
       {Form4->Gap, "21", "Gap (Paper_Gap) must be from 0 to 20, not 21."},
       {Form4->Dpi, "2401", "Print resolution (Capture_Dpi) must be from 0 to 2400, not 2401."},
       {Form4->Quality, "", "Type a number for JPEG quality."},
+      {Form4->Quality, "101", "JPEG quality (JPEG_Quality) must be from 1 to 100, not 101."},
+      {Form4->Quality, "0", "JPEG quality (JPEG_Quality) must be from 1 to 100, not 0."},
       {Form4->SizePx, "-", "Type a number for Image size."},
   };
   for (const Case& c : cases) {

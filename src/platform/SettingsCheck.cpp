@@ -20,7 +20,10 @@ void CheckRange(const char* label, const char* key, int32_t value) {
 }  // namespace
 
 void CheckDataSettings(const DataSettings& s) {
-  CheckRange("JPEG quality", "JPEG_Quality", s.jpegQuality);
+  // The file takes any integer here (the encoder uses its low eight bits); what a user types
+  // must be a quality the encoder uses as typed.
+  if (s.jpegQuality < 1 || s.jpegQuality > 100)
+    throw Error("JPEG quality (JPEG_Quality) must be from 1 to 100, not " + std::to_string(s.jpegQuality));
   CheckRange("Image size", "Image_Size", s.imageSize);
   CheckRange("Capture from", "Capture_Source", s.captureSource);
   CheckRange("Print resolution", "Capture_Dpi", s.captureDpi);

@@ -1,6 +1,6 @@
 #pragma once
 // The check a Settings window runs before anything is written: every integer within its key's
-// range, the paper size one that ParsePaperSize takes (or empty).
+// range (the JPEG quality from 1 to 100), the paper size one that ParsePaperSize takes (or empty).
 #include "platform/Settings.h"
 
 namespace kadrio {
