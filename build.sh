@@ -13,6 +13,8 @@ PACKAGES=(
   libgraphicsmagick1-dev fonts-urw-base35
   libgtest-dev libbenchmark-dev
   poppler-utils
+  python3
+  desktop-file-utils appstream dpkg-dev
 )
 
 install_packages() {
@@ -38,7 +40,7 @@ case "${1:-}" in
   run)
     install_packages
     build build
-    exec ./build/src/kadrio
+    exec ./build/bin/kadrio
     ;;
   test)
     install_packages

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QProcess>
@@ -658,6 +659,31 @@ TEST_F(Cli, HelpAndNoArguments) {
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.err.startsWith(QStringLiteral("Usage: kadrio-cli")));
   EXPECT_EQ(r.out, QString());
+}
+
+TEST_F(Cli, TemplatesListsEveryTemplateWithItsSizes) {
+  const QString settings = WriteText(QStringLiteral("t.ini"),
+                                     "[Data]\nSave_Country=usa\n[UK]\nFramWidth=35\nFramHeight=45\nMin=29\nMax=34\n"
+                                     "Cols=4\nRows=2\n[USA]\nFramWidth=51\nFramHeight=51\nMin=25\nMax=35\nCols=1\n"
+                                     "Rows=2\n[Bare]\n");
+  const Result r = Run({"templates", "--settings", settings});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, "Settings file: " + settings + "\n" +
+                       "  UK     35 x 45 mm  head 29-34 mm  4 x 2\n"
+                       "* USA    51 x 51 mm  head 25-35 mm  1 x 2\n"
+                       "  Bare   35 x 45 mm  head 29-34 mm  4 x 2\n");
+  const Result missing = Run({"templates", "--settings", Path("none.ini")});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_TRUE(missing.err.contains("does not exist")) << missing.err.toStdString();
+  EXPECT_EQ(Run({"templates", "extra"}).code, 1);
+}
+
+// Built beside kadrio in a writable folder, kadrio-cli uses the Settings file there and says so.
+TEST_F(Cli, HelpNamesTheSettingsFileInUse) {
+  const Result r = Run({QStringLiteral("--help")});
+  const QString besideCli = QFileInfo(QStringLiteral(KADRIO_CLI)).absolutePath() + QStringLiteral("/kadrio.ini");
+  EXPECT_TRUE(r.out.contains("In use now: " + besideCli + "\n")) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains(QStringLiteral("templates [--settings FILE]")));
 }
 
 }  // namespace

@@ -54,10 +54,13 @@ TEST_F(Loading, TheDialogOffersTheSevenEntryFilter) {
                "JPEG Image Files (*.jpeg)|*.jpeg|Windows Bitmap (*.bmp)|*.bmp|"
                "Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
   Choose(QString());
-  EXPECT_EQ(dialogs->lastOpenFilter,
-            "All (*.png *.jpg *.jpeg *.bmp *.emf *.wmf);;Portable Network Graphics (*.png);;"
-            "JPEG Image Files (*.jpg);;JPEG Image Files (*.jpeg);;Windows Bitmap (*.bmp);;"
-            "Enhanced Metafiles (*.emf);;Metafiles (*.wmf)");
+  // The seven entries first, the first of them selected; then every extension and all files.
+  EXPECT_TRUE(dialogs->lastOpenFilter.startsWith(
+      "All (*.png *.jpg *.jpeg *.bmp *.emf *.wmf);;Portable Network Graphics (*.png);;"
+      "JPEG Image Files (*.jpg);;JPEG Image Files (*.jpeg);;Windows Bitmap (*.bmp);;"
+      "Enhanced Metafiles (*.emf);;Metafiles (*.wmf);;All pictures Kadrio reads ("))
+      << dialogs->lastOpenFilter.toStdString();
+  EXPECT_TRUE(dialogs->lastOpenFilter.endsWith(");;All files (*)"));
 }
 
 TEST_F(Loading, CancellingChangesNothing) {

@@ -58,14 +58,15 @@ TEST_F(MainWindow, ComponentsAreStackedPhotoFirstIntroLast) {
   EXPECT_EQ(Form1->palette().color(QPalette::Window), QColor(Qt::white));
 }
 
-TEST_F(MainWindow, ContextMenuHasFourItemsAndOpensAtThePointer) {
+TEST_F(MainWindow, ContextMenuHasFiveItemsAndOpensAtThePointer) {
   const QList<QAction*> items = Form1->PopupMenu1->actions();
-  ASSERT_EQ(items.size(), 4);
+  ASSERT_EQ(items.size(), 5);
   EXPECT_EQ(items[0]->text(), "Load an image file");
   EXPECT_EQ(items[1]->text(), "Copy selected region");
   EXPECT_EQ(items[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
   EXPECT_EQ(items[2]->text(), "View Templates");
   EXPECT_EQ(items[3]->text(), "About");
+  EXPECT_EQ(items[4]->text(), QString::fromUtf8("Settings\u2026"));
 
   Form1->Image2->hide();
   // Through the window, as the system delivers it, so the context-menu request is made.
@@ -104,7 +105,10 @@ TEST_F(MainWindow, AboutAndViewTemplatesToggle) {
   EXPECT_TRUE(Form3->testAttribute(Qt::WA_QuitOnClose) == false);
   EXPECT_TRUE(Form3->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(Form3->windowFlags().testFlag(Qt::Tool));
-  EXPECT_EQ(Form3->size(), QSize(223 + 10, 219 + 10));
+  // The panel inside a border of 5 pixels; the panel is 223 x 219 or larger where the fonts need it.
+  EXPECT_EQ(Form3->size(), Form1->Panel1->size() + QSize(10, 10));
+  EXPECT_GE(Form1->Panel1->width(), 223);
+  EXPECT_GE(Form1->Panel1->height(), 219);
   Form1->emplates1->trigger();
   EXPECT_FALSE(Form3->isVisible());
 }

@@ -8,6 +8,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "cli/Templates.h"
 #include "platform/PictureRegistry.h"
 
 namespace {
@@ -42,13 +43,14 @@ int main(int argc, char** argv) {
   const QString command = args.takeFirst();
   if (command == QStringLiteral("--help") || command == QStringLiteral("-h") || command == QStringLiteral("help") ||
       args.contains(QStringLiteral("--help"))) {
-    std::cout << UsageText();
+    std::cout << UsageText() << SettingsHelpText(io.programDir);
     return 0;
   }
   try {
     if (command == QStringLiteral("info")) return RunInfo(args, io);
     if (command == QStringLiteral("convert")) return RunConvert(args, io);
     if (command == QStringLiteral("photo")) return RunPhoto(args, io);
+    if (command == QStringLiteral("templates")) return RunTemplates(args, io);
     throw UsageError("Unknown command \"" + command.toStdString() + "\"");
   } catch (const UsageError& e) {
     std::cerr << "kadrio-cli: " << MessageOf(e) << "\nRun \"kadrio-cli --help\" for the commands and options.\n";

@@ -13,6 +13,7 @@ int RunProgram(int argc, char** argv) {
   TApplication::setApplicationName(QStringLiteral("Kadrio"));
   app.setQuitOnLastWindowClosed(false);  // closing the main window ends the program, nothing else
   CreateForms();
+  OpenStartFiles(QCoreApplication::arguments().mid(1));
   const int code = app.exec();
   DestroyForms();
   return code;

@@ -2,10 +2,12 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QUrl>
 
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
+#include "forms/Unit4.h"
 
 // The resources are compiled into a static library; they must be registered by hand.
 static void InitResources() { Q_INIT_RESOURCE(resources); }
@@ -17,6 +19,7 @@ void CreateForms() {
   new TForm1();
   new TForm2();
   new TForm3();
+  new TForm4();
   Form3->TakePanel(Form1->Panel1);
   Form1->Panel1->show();
   // Centred on the screen the first time it is shown.
@@ -27,7 +30,18 @@ void CreateForms() {
   Form1->show();
 }
 
+void OpenStartFiles(const QStringList& arguments) {
+  for (const QString& argument : arguments) {
+    if (argument.isEmpty()) continue;
+    // A file manager may hand over a URL instead of a path.
+    const QUrl url(argument);
+    Form1->OpenAtStart(url.isLocalFile() ? url.toLocalFile() : argument);
+    return;
+  }
+}
+
 void DestroyForms() {
+  delete Form4;
   delete Form3;
   delete Form2;
   delete Form1;

@@ -1,5 +1,7 @@
 #include "forms/Unit1.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -12,17 +14,20 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include "forms/FormLook.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "imaging/CaptureSize.h"
 #include "imaging/PhotoCut.h"
 #include "imaging/PictureLimits.h"
+#include "forms/Unit4.h"
 #include "imaging/bitmapstuff.h"
 #include "platform/IniFile.h"
 #include "platform/PictureRegistry.h"
 #include "platform/SettingsPath.h"
 #include "platform/errors.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/BusyCursor.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/InputDeferral.h"
 #include "platform/widgets/KeyCodes.h"
@@ -40,6 +45,13 @@ const char* const kOpenPictureFilter =
     "Windows Bitmap (*.bmp)|*.bmp|"
     "Enhanced Metafiles (*.emf)|*.emf|"
     "Metafiles (*.wmf)|*.wmf";
+
+QString OpenPictureFilter(const std::vector<std::string>& extensions) {
+  QStringList patterns;
+  for (const std::string& e : extensions) patterns << QStringLiteral("*.") + QString::fromStdString(e);
+  return QString::fromLatin1(kOpenPictureFilter) + QStringLiteral("|All pictures Kadrio reads|") +
+         patterns.join(u';') + QStringLiteral("|All files|*");
+}
 
 namespace {
 
@@ -124,10 +136,53 @@ void TForm1::BuildOverlays() {
 
 void TForm1::BuildTemplatePanel() {
   Panel1 = new QWidget(this);
-  Panel1->setFixedSize(223, 219);
   Panel1->hide();
+  // The panel is laid out for the font it is shown with in the Templates window. Positions
+  // follow the designed layout and move right or down only where a text needs more room.
+  Panel1->setFont(FormFont());
   Settings = new QGroupBox(QStringLiteral("Picture Templates"), Panel1);
-  Settings->setGeometry(6, 5, 211, 207);
+  const QFontMetrics fm(Panel1->font());
+  auto textWidth = [&fm](const char* text) { return fm.horizontalAdvance(QString::fromLatin1(text)); };
+
+  Country = new TCountryCombo(Settings);
+  Country->setEditText(QStringLiteral("UK"));
+  Button4 = new QPushButton(QStringLiteral("Save"), Settings);
+  Button1 = new QPushButton(QStringLiteral("Delete"), Settings);
+  auto field = [this](const char* text) {
+    auto* e = new TValidateEdit(Settings);
+    e->setText(QString::fromLatin1(text));
+    return e;
+  };
+  H = field("45");
+  W = field("35");
+  Min = field("29");
+  Max = field("34");
+  Cols = field("4");
+  Rows = field("2");
+  Additional = new QPlainTextEdit(Settings);
+  Additional->setFrameShape(QFrame::Box);
+  // Tab and Shift+Tab move along the panel's tab order instead of typing a tab.
+  Additional->setTabChangesFocus(true);
+
+  const int fieldW = std::max(26, fm.horizontalAdvance(QStringLiteral("000")) + 10);
+  const int fieldH = std::max(21, W->sizeHint().height());
+  const int col1 = std::max({textWidth("Height:"), textWidth("Min Size:"), textWidth("Print Cols:")});
+  const int col2 = std::max({textWidth("Width:"), textWidth("Max Size:"), textWidth("Print Rows:")});
+  const int field1X = std::max(65, 15 + col1 + 5);
+  const int label2X = std::max(105, field1X + fieldW + 12);
+  const int field2X = std::max(162, label2X + col2 + 5);
+  const int groupW = std::max(211, field2X + fieldW + 23);
+
+  const int buttonH = std::max(22, Button4->sizeHint().height());
+  const int deleteW = std::max(39, textWidth("Delete") + 16);
+  const int saveW = std::max(39, textWidth("Save") + 16);
+  const int deleteX = groupW - 16 - deleteW;
+  const int saveX = deleteX - 1 - saveW;
+  const int comboH = std::max(21, Country->sizeHint().height());
+  const int topY = std::max(23, fm.height() + 6);
+  Country->setGeometry(16, topY + 1, saveX - 3 - 16, comboH);
+  Button4->setGeometry(saveX, topY, saveW, buttonH);
+  Button1->setGeometry(deleteX, topY, deleteW, buttonH);
 
   auto label = [this](const char* text, int x, int y) {
     auto* l = new QLabel(QString::fromLatin1(text), Settings);
@@ -135,38 +190,31 @@ void TForm1::BuildTemplatePanel() {
     l->adjustSize();
     return l;
   };
-  auto field = [this](const char* text, int x, int y) {
-    auto* e = new TValidateEdit(Settings);
-    e->setText(QString::fromLatin1(text));
-    e->setGeometry(x, y, 26, 21);
-    return e;
-  };
+  const int step = std::max(27, fieldH + 6);
+  const int row0 = std::max(60, topY + std::max(buttonH, comboH) + 15);
+  const int rows[] = {row0, row0 + step, row0 + 2 * step + (step == 27 ? 1 : 0)};
+  const int labelDown = (fieldH - fm.height()) / 2;
+  const struct {
+    const char* left;
+    TValidateEdit* leftField;
+    const char* right;
+    TValidateEdit* rightField;
+  } grid[] = {{"Height:", H, "Width:", W}, {"Min Size:", Min, "Max Size:", Max}, {"Print Cols:", Cols, "Print Rows:", Rows}};
+  for (int i = 0; i < 3; ++i) {
+    label(grid[i].left, 15, rows[i] + labelDown);
+    grid[i].leftField->setGeometry(field1X, rows[i], fieldW, fieldH);
+    label(grid[i].right, label2X, rows[i] + labelDown);
+    grid[i].rightField->setGeometry(field2X, rows[i], fieldW, fieldH);
+  }
 
-  Country = new TCountryCombo(Settings);
-  Country->setGeometry(16, 24, 97, 21);
-  Country->setEditText(QStringLiteral("UK"));
-  Button4 = new QPushButton(QStringLiteral("Save"), Settings);
-  Button4->setGeometry(116, 23, 39, 22);
-  Button1 = new QPushButton(QStringLiteral("Delete"), Settings);
-  Button1->setGeometry(156, 23, 39, 22);
-  label("Height:", 15, 64);
-  H = field("45", 65, 60);
-  label("Width:", 105, 64);
-  W = field("35", 162, 60);
-  label("Min Size:", 15, 90);
-  Min = field("29", 65, 87);
-  label("Max Size:", 105, 90);
-  Max = field("34", 162, 87);
-  label("Print Cols:", 15, 119);
-  Cols = field("4", 65, 115);
-  label("Print Rows:", 105, 119);
-  Rows = field("2", 162, 115);
-  Additional = new QPlainTextEdit(Settings);
-  Additional->setGeometry(8, 143, 193, 41);
-  Additional->setFrameShape(QFrame::Box);
-  // Tab and Shift+Tab move along the panel's tab order instead of typing a tab.
-  Additional->setTabChangesFocus(true);
-  label("All measurements in mm", 11, 188);
+  // The note shows five lines of the text, enough for the shipped templates' notes.
+  const int noteY = rows[2] + fieldH + 7;
+  const int noteH = std::max(41, 5 * fm.lineSpacing() + 2 * Additional->frameWidth() + 8);
+  Additional->setGeometry(8, noteY, groupW - 18, noteH);
+  QLabel* units = label("All measurements in mm", 11, noteY + noteH + 4);
+  const int groupH = std::max(207, units->geometry().bottom() + 1 + 6);
+  Settings->setGeometry(6, 5, groupW, groupH);
+  Panel1->setFixedSize(groupW + 12, groupH + 12);
 
   // Tab order: Country, Save, W, H, Max, Min, Rows, Cols, Additional, Delete.
   QWidget* order[] = {Country, Button4, W, H, Max, Min, Rows, Cols, Additional, Button1};
@@ -191,10 +239,12 @@ void TForm1::BuildMenu() {
   Cut1->setShortcutVisibleInContextMenu(true);
   emplates1 = PopupMenu1->addAction(QStringLiteral("View Templates"));
   About1 = PopupMenu1->addAction(QStringLiteral("About"));
+  Settings1 = PopupMenu1->addAction(QStringLiteral("Settings…"));
   connect(Loadafile1, &QAction::triggered, this, [this] { Guarded([this] { Loadafile1Click(); }); });
   connect(Cut1, &QAction::triggered, this, [this] { Guarded([this] { Cut1Click(); }); });
   connect(emplates1, &QAction::triggered, this, [this] { Guarded([this] { emplates1Click(); }); });
   connect(About1, &QAction::triggered, this, [this] { Guarded([this] { About1Click(); }); });
+  connect(Settings1, &QAction::triggered, this, [this] { Guarded([this] { Settings1Click(); }); });
 }
 
 void TForm1::FormCreate() {
@@ -318,6 +368,10 @@ void TForm1::Shape1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
   if (button == Qt::RightButton) PopupMenu1->popup(Shape1->mapToGlobal(QPoint(x, y)));
 }
 
+void TForm1::Settings1Click() {
+  if (Form4) Form4->Open();
+}
+
 void TForm1::Shape2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
   if (button == Qt::RightButton) PopupMenu1->popup(Shape2->mapToGlobal(QPoint(x, y)));
 }
@@ -325,11 +379,12 @@ void TForm1::Shape2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
 // ---------------------------------------------------------------- loading
 
 void TForm1::Loadafile1Click() {
-  const QString path = dialogs::hooks().openPicture(this, dialogs::ToQtFilter(QString::fromLatin1(kOpenPictureFilter)),
-                                                    opdFileName);
+  const QString path = dialogs::hooks().openPicture(
+      this, dialogs::ToQtFilter(OpenPictureFilter(PictureRegistry::Instance().Extensions())), opdFileName);
   if (path.isEmpty()) return;
   opdFileName = path;
   Image2->hide();
+  const BusyCursor busy;
   const QImage photo = PictureRegistry::Instance().LoadFromFile(path);
   Image1->SetPicture(photo);
   ImageFileName = QFileInfo(path).fileName();
@@ -339,8 +394,14 @@ void TForm1::Loadafile1Click() {
 void TForm1::WMDropFiles(const QStringList& paths) {
   if (paths.size() > 1) dialogs::ShowPlainMessage(QStringLiteral("You may drop only one file!"));
   // The path is read through a buffer of 256 characters: at most 255 of them are kept.
-  const QString path = paths.value(0).left(255);
+  LoadShowingFailure(paths.value(0).left(255));
+}
+
+void TForm1::OpenAtStart(const QString& path) { LoadShowingFailure(path); }
+
+void TForm1::LoadShowingFailure(const QString& path) {
   try {
+    const BusyCursor busy;
     const QImage photo = PictureRegistry::Instance().LoadFromFile(path);
     Image1->SetPicture(photo);
     ImageFileName = QFileInfo(path).fileName();

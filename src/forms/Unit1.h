@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+#include <string>
+#include <vector>
 
 #include "imaging/FrameGeometry.h"
 #include "platform/Settings.h"
@@ -24,6 +26,9 @@ extern QString CurrentTemplate;
 
 // The open dialog's filter, in the "description|patterns|..." form the program keeps it in.
 extern const char* const kOpenPictureFilter;
+// The dialog's filter: the seven entries above, then "All pictures Kadrio reads" with every
+// extension given, then "All files".
+QString OpenPictureFilter(const std::vector<std::string>& extensions);
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -79,6 +84,7 @@ class TForm1 : public QWidget {
   QAction* Cut1;
   QAction* emplates1;
   QAction* About1;
+  QAction* Settings1;  // opens the Settings window
   QString opdFileName;  // the open dialog's last choice, offered again next time
 
   bool PhotoLoaded() const { return Image1->HasGraphic(); }
@@ -90,6 +96,9 @@ class TForm1 : public QWidget {
   bool FormCloseQuery();
   void Loadafile1Click();
   void WMDropFiles(const QStringList& paths);
+  // A photo named when the program is started ("kadrio FILE"): loaded as a dropped file is,
+  // its whole path kept.
+  void OpenAtStart(const QString& path);
   void Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   void Shape1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -100,6 +109,7 @@ class TForm1 : public QWidget {
   void Cut1Click();
   void emplates1Click();
   void About1Click();
+  void Settings1Click();
   // Template panel
   void LoadSettings();
   // Takes the global settings into the fields above (at start-up and after the Settings window saves).
@@ -121,6 +131,8 @@ class TForm1 : public QWidget {
 
  private:
   void BuildOverlays();
+  // Loads the photo; a failure is shown in a plain box and changes nothing.
+  void LoadShowingFailure(const QString& path);
   void BuildTemplatePanel();
   void BuildMenu();
   void RebuildTemplateList();

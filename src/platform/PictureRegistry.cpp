@@ -123,6 +123,13 @@ const PictureFormat* PictureRegistry::Find(const std::string& extension) const {
   return it == formats_.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> PictureRegistry::Extensions() const {
+  std::vector<std::string> extensions;
+  extensions.reserve(formats_.size());
+  for (const auto& entry : formats_) extensions.push_back(entry.first);
+  return extensions;
+}
+
 QImage PictureRegistry::LoadFromBytes(const std::string& extension, const QByteArray& bytes,
                                       std::string* formatName) const {
   const PictureFormat* format = Find(extension);

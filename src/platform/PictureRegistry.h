@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kadrio {
 
@@ -34,6 +35,8 @@ class PictureRegistry {
   // Extension without the dot, any letter case. A later registration replaces an earlier one.
   void Register(const std::string& extension, const std::string& formatName, PictureReader reader);
   const PictureFormat* Find(const std::string& extension) const;
+  // Every registered extension, lower case, in alphabetical order.
+  std::vector<std::string> Extensions() const;
 
   // Decodes the file at `path` by its extension. Throws Error
   // ("Unknown picture file extension (.%s)", or the reader's message).

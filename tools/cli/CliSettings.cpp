@@ -10,7 +10,8 @@
 namespace kadrio::cli {
 
 QString DefaultSettingsPath(const QString& programDir) {
-  return SettingsPathFor(QDir(programDir).filePath(QStringLiteral("kadrio")));
+  return LocateSettingsFile(QDir(programDir).filePath(QStringLiteral("kadrio")), ConfigurationHome(),
+                            SharedSettingsCopy(programDir));
 }
 
 TemplateSettings LoadTemplateSettings(const std::optional<QString>& settingsFile,

@@ -19,7 +19,8 @@ struct TemplateSettings {
   DataSettings data;     // the section "Data"
 };
 
-// The Settings file the windows use when the program lives in `programDir`: "kadrio.ini" there.
+// The Settings file the windows use when the program lives in `programDir`: "kadrio.ini" there
+// when that folder can be written, else the user's own copy (platform/SettingsPath.h).
 QString DefaultSettingsPath(const QString& programDir);
 
 // Reads the settings. `settingsFile`: a file named on the command line, which must exist; when

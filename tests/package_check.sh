@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks every installed file, validates the
+# desktop entry and the AppStream file, checks the Settings location of an installed program,
+# then builds the Debian package and checks its contents, its declared dependencies and that
+# kadrio-cli runs from an unpacked copy.
+#   tests/package_check.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+fail() { echo "package check: $*" >&2; exit 1; }
+
+app=org.kadrio.Kadrio
+files=(
+  bin/kadrio bin/kadrio-cli
+  share/kadrio/kadrio.ini
+  share/applications/$app.desktop
+  share/metainfo/$app.metainfo.xml
+  share/icons/hicolor/scalable/apps/kadrio.svg
+)
+for size in 16 24 32 48 64 128 256; do files+=("share/icons/hicolor/${size}x${size}/apps/kadrio.png"); done
+
+# --- cmake --install into a temporary prefix
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in "${files[@]}"; do [ -f "$prefix/$f" ] || fail "cmake --install did not install $f"; done
+[ -x "$prefix/bin/kadrio" ] && [ -x "$prefix/bin/kadrio-cli" ] || fail "programs are not executable"
+cmp -s "$prefix/share/kadrio/kadrio.ini" "$src/resources/kadrio.ini" || fail "installed Settings file differs"
+desktop-file-validate "$prefix/share/applications/$app.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml" >/dev/null || fail "appstreamcli validate"
+
+# An installed program in a folder nobody may write uses the user's copy of the shipped file.
+chmod a-w "$prefix/bin"
+export XDG_CONFIG_HOME=$work/config
+help=$("$prefix/bin/kadrio-cli" --help)
+grep -qF "In use now: $work/config/kadrio/kadrio.ini" <<<"$help" || fail "kadrio-cli --help names another file"
+cmp -s "$work/config/kadrio/kadrio.ini" "$src/resources/kadrio.ini" || fail "the user's copy was not made"
+"$prefix/bin/kadrio-cli" templates | grep -q '^\* ICAO ' || fail "kadrio-cli templates does not list ICAO first"
+echo "; kept" >>"$work/config/kadrio/kadrio.ini"
+"$prefix/bin/kadrio-cli" templates >/dev/null
+tail -n 1 "$work/config/kadrio/kadrio.ini" | grep -qF "; kept" || fail "the user's copy was replaced"
+
+# --- the Debian package
+(cd "$build" && cpack -G DEB -B "$work/deb" >/dev/null) || fail "cpack"
+deb=$(ls "$work"/deb/kadrio_*.deb)
+contents=$(dpkg-deb -c "$deb")
+for f in "${files[@]}"; do grep -qE " \./usr/$f\$" <<<"$contents" || fail "the package lacks /usr/$f"; done
+depends=$(dpkg-deb -f "$deb" Depends)
+for p in libqt6widgets6 libqt6printsupport6 libqt6gui6 libjpeg62-turbo libpng16-16 libtiff6 libgif7 libopenjp2-7 \
+         libgraphicsmagick-q16-3; do
+  grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p: $depends"
+done
+# Every declared dependency is a Debian package of this system (the build needed them all).
+for p in $(sed -e 's/([^)]*)//g' -e 's/,/ /g' <<<"$depends"); do
+  dpkg-query -W "$p" >/dev/null 2>&1 || fail "dependency $p is not a known installed package"
+done
+dpkg-deb -x "$deb" "$work/unpacked"
+"$work/unpacked/usr/bin/kadrio-cli" --help | grep -q "^Usage: kadrio-cli" || fail "kadrio-cli --help from the package"
+echo "package check passed: $(basename "$deb")"

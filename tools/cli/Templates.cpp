@@ -1,0 +1,63 @@
+#include "cli/Templates.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "cli/Arguments.h"
+#include "cli/CliSettings.h"
+#include "platform/IniFile.h"
+#include "platform/Settings.h"
+
+namespace kadrio::cli {
+
+int RunTemplates(const QStringList& args, const Streams& io) {
+  std::optional<QString> settingsFile;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    if (args[i] == QStringLiteral("--settings") && i + 1 < args.size() && !args[i + 1].isEmpty()) {
+      settingsFile = args[++i];
+      continue;
+    }
+    if (args[i] == QStringLiteral("--settings")) throw UsageError("Option --settings needs a file name");
+    throw UsageError("Unknown option or word " + args[i].toStdString() + " for templates");
+  }
+  const TemplateSettings current = LoadTemplateSettings(settingsFile, std::nullopt, io.programDir);
+  const TIniFile ini(current.settingsPath);
+  QStringList names = ini.ReadSections();
+  names.removeIf([](const QString& n) { return n.compare(kDataSection, Qt::CaseInsensitive) == 0; });
+
+  io.out << "Settings file: " << current.settingsPath.toStdString() << "\n";
+  qsizetype width = 4;
+  for (const QString& n : names) width = std::max(width, n.size());
+  for (const QString& n : names) {
+    auto read = [&](const char* key, int32_t def) { return ini.ReadInteger(n, QString::fromLatin1(key), def); };
+    const QString line =
+        QStringLiteral("%1 %2  %3 x %4 mm  head %5-%6 mm  %7 x %8")
+            .arg(n.compare(current.data.saveCountry, Qt::CaseInsensitive) == 0 ? QStringLiteral("*")
+                                                                                 : QStringLiteral(" "))
+            .arg(n, -static_cast<int>(width))
+            .arg(read("FramWidth", 35), 3)
+            .arg(read("FramHeight", 45))
+            .arg(read("Min", 29))
+            .arg(read("Max", 34))
+            .arg(read("Cols", 4))
+            .arg(read("Rows", 2));
+    io.out << line.toStdString() << "\n";
+  }
+  if (names.isEmpty()) io.out << "No templates: the windows start with the built-in 35 x 45 mm template.\n";
+  io.out.flush();
+  return 0;
+}
+
+std::string SettingsHelpText(const QString& programDir) {
+  return "\n"
+         "  templates [--settings FILE]\n"
+         "      Lists the templates of the Settings file: name, photo size, head size range and\n"
+         "      Print Cols x Print Rows; \"*\" marks the template last used.\n"
+         "\n"
+         "Settings file: kadrio.ini beside the programs when that folder can be written, otherwise\n"
+         "$XDG_CONFIG_HOME/kadrio/kadrio.ini (~/.config/kadrio/kadrio.ini), made on first use from\n"
+         "the installed copy in share/kadrio/. In use now: " +
+         DefaultSettingsPath(programDir).toStdString() + "\n";
+}
+
+}  // namespace kadrio::cli

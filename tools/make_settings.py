@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""Writes the shipped Settings file resources/kadrio.ini from resources/data/id-photo-specs.tsv.
+
+    /usr/bin/python3 tools/make_settings.py           # rewrite resources/kadrio.ini
+    /usr/bin/python3 tools/make_settings.py --check   # exit 1 when the committed file is out of date
+    /usr/bin/python3 tools/make_settings.py --missing # the rows left out (no head height)
+
+One template per row that has a head height. Photo sizes given with decimals are rounded to the
+nearest whole millimetre (halves upward), as the program keeps whole millimetres; the note then
+gives the size as the table has it. Head heights are whole millimetres in the table already.
+Paper_Gap is the largest whole number of millimetres that lets every template's Cols x Rows fit a
+4 x 6 in sheet with that gap between the photos and around the block, in one orientation.
+Standard library only.
+"""
+import csv
+import decimal
+import pathlib
+import re
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+TABLE = ROOT / "resources" / "data" / "id-photo-specs.tsv"
+OUTPUT = ROOT / "resources" / "kadrio.ini"
+
+PAPER_NAME = "4x6in"
+PAPER_MM = (101.6, 152.4)
+MAX_GAP_MM = 20
+MAX_NOTE = 2047  # longest value the Settings file reads back
+FIRST_TEMPLATE = "ICAO"
+
+DATA_KEYS = [("JPEG_Quality", "90"), ("No_Frame", "1"), ("Capture_Source", "1"), ("Capture_Dpi", "300")]
+
+
+class TableError(Exception):
+    pass
+
+
+def whole_mm(text, what, name):
+    """A size from the table as whole millimetres: nearest, halves upward."""
+    try:
+        value = decimal.Decimal(text.strip())
+    except decimal.InvalidOperation:
+        raise TableError(f"{name}: {what} '{text}' is not a number")
+    if value <= 0:
+        raise TableError(f"{name}: {what} '{text}' is not positive")
+    return int(value.quantize(decimal.Decimal(1), rounding=decimal.ROUND_HALF_UP)), value != value.to_integral_value()
+
+
+def fits(width, height, cols, rows, gap):
+    """Whether cols x rows photos with `gap` between them and around the block fit the paper, either way up."""
+    across = cols * width + (cols + 1) * gap
+    down = rows * height + (rows + 1) * gap
+    short, long = PAPER_MM
+    return (across <= short and down <= long) or (across <= long and down <= short)
+
+
+def escape_note(note):
+    """As the program stores a note: backslash, line feed and carriage return escaped."""
+    return note.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r")
+
+
+def segments(note):
+    return [s.strip() for s in note.split(";") if s.strip()]
+
+
+def make_note(row, rounded_size):
+    parts = segments(row["note"])
+    lines = [parts[0] if parts else row["name"]]
+    background = next((s for s in parts[1:] if "background" in s.lower()), None)
+    if background:
+        lines.append(background[0].upper() + background[1:])
+    if rounded_size:
+        lines.append(f"Size {row['width_mm']} x {row['height_mm']} mm, kept as whole millimetres")
+    online = []
+    if row["pixels"].strip():
+        online.append(f"{row['pixels'].strip()} px")
+    if row["max_kb"].strip():
+        online.append(f"at most {row['max_kb'].strip()} KiB")
+    if online:
+        lines.append("Online: " + ", ".join(online))
+    sure = re.search(r"\[(OFFICIAL-COPY|OFFICIAL|UNCONFIRMED)", row["note"])
+    lines.append("Source" + (f" [{sure.group(1)}]" if sure else "") + ": " + row["source_url"].strip())
+    note = "\n".join(lines)
+    stored = escape_note(note)
+    if len(stored) > MAX_NOTE:
+        raise TableError(f"{row['name']}: the note is {len(stored)} characters, more than {MAX_NOTE}")
+    return stored
+
+
+def read_table():
+    with open(TABLE, encoding="utf-8", newline="") as f:
+        rows = list(csv.DictReader(f, delimiter="\t"))
+    templates, missing, names = [], [], set()
+    for row in rows:
+        name = row["name"].strip()
+        if not re.fullmatch(r"[A-Za-z0-9._-]+", name) or name.lower() == "data":
+            raise TableError(f"'{name}' cannot be a template name")
+        if name.lower() in names:
+            raise TableError(f"'{name}' is listed twice")
+        names.add(name.lower())
+        if not row["head_min_mm"].strip() or not row["head_max_mm"].strip():
+            missing.append(row)
+            continue
+        width, w_rounded = whole_mm(row["width_mm"], "width_mm", name)
+        height, h_rounded = whole_mm(row["height_mm"], "height_mm", name)
+        head = []
+        for key in ("head_min_mm", "head_max_mm"):
+            if not re.fullmatch(r"\d+", row[key].strip()):
+                raise TableError(f"{name}: {key} '{row[key]}' is not whole millimetres")
+            head.append(int(row[key]))
+        cols, rows_ = int(row["cols"]), int(row["rows"])
+        if cols < 1 or rows_ < 1:
+            raise TableError(f"{name}: cols and rows must be 1 or more")
+        templates.append({
+            "name": name, "FramWidth": width, "FramHeight": height, "Min": head[0], "Max": head[1],
+            "Cols": cols, "Rows": rows_, "Additional": make_note(row, w_rounded or h_rounded)})
+    return templates, missing
+
+
+def paper_gap(templates):
+    for gap in range(MAX_GAP_MM, -1, -1):
+        if all(fits(t["FramWidth"], t["FramHeight"], t["Cols"], t["Rows"], gap) for t in templates):
+            return gap
+    bad = [t["name"] for t in templates if not fits(t["FramWidth"], t["FramHeight"], t["Cols"], t["Rows"], 0)]
+    raise TableError("these templates do not fit 4 x 6 in paper: " + ", ".join(bad))
+
+
+def render():
+    templates, _ = read_table()
+    if not any(t["name"] == FIRST_TEMPLATE for t in templates):
+        raise TableError(f"the first template {FIRST_TEMPLATE} is not in the table")
+    gap = paper_gap(templates)
+    out = [
+        "; Kadrio Settings file as shipped. Generated by tools/make_settings.py from",
+        "; resources/data/id-photo-specs.tsv: edit the table and run the script again.",
+        "[Data]",
+    ]
+    out += [f"{k}={v}" for k, v in DATA_KEYS]
+    out += [f"Paper_Size={PAPER_NAME}", f"Paper_Gap={gap}", "Cut_Lines=1", f"Save_Country={FIRST_TEMPLATE}"]
+    for t in templates:
+        out.append("")
+        out.append(f"[{t['name']}]")
+        out += [f"{k}={t[k]}" for k in ("FramWidth", "FramHeight", "Min", "Max", "Cols", "Rows", "Additional")]
+    return "\n".join(out) + "\n"
+
+
+def main(argv):
+    try:
+        if "--missing" in argv:
+            for row in read_table()[1]:
+                print(f"{row['name']}\t{row['width_mm']} x {row['height_mm']} mm\t{row['source_url']}")
+            return 0
+        text = render()
+    except (TableError, KeyError, ValueError) as e:
+        print(f"make_settings: {e}", file=sys.stderr)
+        return 1
+    if "--check" in argv:
+        current = OUTPUT.read_text(encoding="utf-8") if OUTPUT.exists() else ""
+        if current != text:
+            print(f"make_settings: {OUTPUT} is not what the table gives; run tools/make_settings.py", file=sys.stderr)
+            return 1
+        return 0
+    OUTPUT.write_text(text, encoding="utf-8")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
