@@ -1,6 +1,11 @@
 // "Copy selected region": the framed pixels as painted, resampled when asked, handed over.
 #include "FormsFixture.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QTimer>
+
 #include "imaging/bitmapstuff.h"
 
 using namespace kadrio;
@@ -151,4 +156,29 @@ TEST_F(Capture, NoPhotoNoCapture) {
   Form1->Cut1->trigger();
   CtrlKey(Form1, Qt::Key_R);
   EXPECT_FALSE(Form2->isVisible());
+}
+
+// The busy cursor shows while a capture runs and while the result is saved, and is gone
+// afterwards, also when the save fails.
+TEST_F(Capture, TheBusyCursorShowsWhileCapturingAndIsGoneAfterSaving) {
+  auto overrideShape = [] {
+    const QCursor* c = QApplication::overrideCursor();
+    return c ? static_cast<int>(c->shape()) : -1;
+  };
+  Mark(QPoint(200, 100), 400);
+  int during = -2;
+  // A timer runs inside the capture's pause, which lets everything but user input through.
+  QTimer::singleShot(0, [&] { during = overrideShape(); });
+  CtrlR();
+  EXPECT_EQ(during, static_cast<int>(Qt::WaitCursor));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  dialogs->saveAnswers.push_back(dir.filePath(QStringLiteral("result.jpg")));
+  Form2->Saveanimage1->trigger();
+  EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("result.jpg"))));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  dialogs->saveAnswers.push_back(dir.filePath(QStringLiteral("no/such/folder/result.jpg")));
+  Form2->Saveanimage1->trigger();
+  EXPECT_EQ(dialogs->errors.size(), 1);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -559,6 +559,7 @@ void TForm1::Cut1Click() {
       CaptureTargetFor(cut.width, cut.height, CaptureSizeRule{ImageSize, CaptureDpi, W->Value(), H->Value()});
 
   capturing_ = true;
+  const BusyCursor busy;
   Shape1->hide();
   Label7->hide();
   Label8->hide();

@@ -18,6 +18,7 @@
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/BusyCursor.h"
 #include "platform/widgets/Clipboard.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/KeyCodes.h"
@@ -281,7 +282,11 @@ void TForm2::Saveanimage1Click() {
                     .toStdString());
   if (QFileInfo::exists(path) && !dialogs::hooks().confirmReplace(this, path)) return;
   const PictureDensity d = DensityOf(State, Picture().width(), Form1->Cols->Value(), Form1->W->Value());
-  const SaveJpegResult result = SaveJpegAtDpi(Picture(), path, Form1->JpegQuality, d.dpi, d.reason);
+  SaveJpegResult result;
+  {
+    const BusyCursor busy;
+    result = SaveJpegAtDpi(Picture(), path, Form1->JpegQuality, d.dpi, d.reason);
+  }
   if (!result.densityWritten) dialogs::ShowPlainMessage(result.notice);
 }
 
