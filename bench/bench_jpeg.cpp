@@ -21,6 +21,7 @@
 
 #include <jpeglib.h>
 
+#include "LibraryJpeg.h"
 #include "platform/JpegOutput.h"
 #include "platform/PictureRegistry.h"
 
@@ -156,29 +157,10 @@ void BM_DecodeJpeg_24MP(benchmark::State& state) { Decode(state, "jpg", Jpeg24MP
 // returns), all rows at once into a buffer the caller keeps from one decode to the next.
 void BM_DecodeJpeg_24MP_Library(benchmark::State& state) {
   const QByteArray& bytes = Jpeg24MP();
-  static std::vector<unsigned char> pixels;
-  static std::vector<JSAMPROW> rows;
+  static bench::LibraryDecodeBuffer buffer;
   for (auto _ : state) {
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_BGRX;
-    jpeg_start_decompress(&cinfo);
-    const size_t stride = size_t{4} * cinfo.output_width;
-    if (pixels.size() != stride * cinfo.output_height) {
-      pixels.resize(stride * cinfo.output_height);
-      rows.resize(cinfo.output_height);
-      for (size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + y * stride;
-    }
-    while (cinfo.output_scanline < cinfo.output_height)
-      jpeg_read_scanlines(&cinfo, rows.data() + cinfo.output_scanline, cinfo.output_height - cinfo.output_scanline);
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    benchmark::DoNotOptimize(pixels.data());
+    bench::LibraryDecodeBgrx(bytes, buffer);
+    benchmark::DoNotOptimize(buffer.pixels.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * bytes.size());

@@ -36,6 +36,7 @@
 
 #include <jpeglib.h>
 
+#include "LibraryJpeg.h"
 #include "cli/Output.h"
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
@@ -90,30 +91,10 @@ int EnvInt(const char* name, int def, int min, int max) {
 
 // The library's own decode (its default error handler ends the program with the message).
 QImage LibraryDecode(const QByteArray& bytes) {
-  static std::vector<unsigned char> pixels;
-  static std::vector<JSAMPROW> rows;
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
-               static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_EXT_BGRX;
-  jpeg_start_decompress(&cinfo);
-  const size_t stride = size_t{4} * cinfo.output_width;
-  if (pixels.size() != stride * cinfo.output_height) {
-    pixels.resize(stride * cinfo.output_height);
-    rows.resize(cinfo.output_height);
-    for (size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + y * stride;
-  }
-  while (cinfo.output_scanline < cinfo.output_height)
-    jpeg_read_scanlines(&cinfo, rows.data() + cinfo.output_scanline, cinfo.output_height - cinfo.output_scanline);
-  const QImage picture(pixels.data(), static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
-                       static_cast<qsizetype>(stride), QImage::Format_RGB32);
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return picture;
+  static bench::LibraryDecodeBuffer buffer;
+  const QSize size = bench::LibraryDecodeBgrx(bytes, buffer);
+  return QImage(buffer.pixels.data(), size.width(), size.height(), qsizetype{4} * size.width(),
+                QImage::Format_RGB32);
 }
 
 // The library's own encode of a 24-bit picture into an output buffer kept between calls (the

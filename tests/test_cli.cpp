@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "imaging/FrameGeometry.h"
@@ -76,9 +78,20 @@ class Cli : public ::testing::Test {
  protected:
   QTemporaryDir dir;
 
+  QString cli;  // the program under test, alone in a folder of its own
+
+  // kadrio-cli reads the Settings file beside itself by default; the build tree puts the shipped
+  // one there. Each test runs the program through a link of its own in an empty folder, so a
+  // default comes from the program and never from whatever file the build left beside it.
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     RegisterStandardReaders();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("bin")));
+    cli = dir.filePath(QStringLiteral("bin/kadrio-cli"));
+    const QByteArray from = QFile::encodeName(QStringLiteral(KADRIO_CLI));
+    if (::link(from.constData(), QFile::encodeName(cli).constData()) != 0) {
+      ASSERT_TRUE(QFile::copy(QStringLiteral(KADRIO_CLI), cli));
+    }
   }
 
   QString Path(const QString& name) const { return dir.filePath(name); }
@@ -86,7 +99,7 @@ class Cli : public ::testing::Test {
   Result Run(const QStringList& args) const {
     QProcess p;
     p.setWorkingDirectory(dir.path());
-    p.start(QStringLiteral(KADRIO_CLI), args);
+    p.start(cli, args);
     Result r;
     if (!p.waitForFinished(120000)) {
       p.kill();
@@ -678,10 +691,10 @@ TEST_F(Cli, TemplatesListsEveryTemplateWithItsSizes) {
   EXPECT_EQ(Run({"templates", "extra"}).code, 1);
 }
 
-// Built beside kadrio in a writable folder, kadrio-cli uses the Settings file there and says so.
+// In a writable folder, kadrio-cli uses the Settings file beside it and says so.
 TEST_F(Cli, HelpNamesTheSettingsFileInUse) {
   const Result r = Run({QStringLiteral("--help")});
-  const QString besideCli = QFileInfo(QStringLiteral(KADRIO_CLI)).absolutePath() + QStringLiteral("/kadrio.ini");
+  const QString besideCli = QFileInfo(cli).absolutePath() + QStringLiteral("/kadrio.ini");
   EXPECT_TRUE(r.out.contains("In use now: " + besideCli + "\n")) << r.out.toStdString();
   EXPECT_TRUE(r.out.contains(QStringLiteral("templates [--settings FILE]")));
 }
