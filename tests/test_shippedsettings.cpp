@@ -14,7 +14,7 @@ namespace kadrio {
 namespace {
 
 const QString kShipped = QStringLiteral(KADRIO_RESOURCES "/kadrio.ini");
-const QString kTable = QStringLiteral(KADRIO_RESOURCES "/data/id-photo-specs.tsv");
+const QString kTable = QStringLiteral(KADRIO_RESOURCES "/data/id-photo-requirements.tsv");
 
 using Row = QHash<QString, QString>;
 
