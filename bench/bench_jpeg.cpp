@@ -87,36 +87,11 @@ void BM_EncodeJpeg_24MP_q80(benchmark::State& state) {
 // output buffer the caller keeps from one encode to the next (the library grows it if need be).
 void BM_EncodeJpeg_24MP_q80_Library(benchmark::State& state) {
   const QImage& picture = Photo24MP();
-  std::vector<JSAMPROW> rows(static_cast<size_t>(picture.height()));
-  for (int y = 0; y < picture.height(); ++y) rows[size_t(y)] = const_cast<JSAMPROW>(picture.constScanLine(y));
-  static unsigned long room = static_cast<unsigned long>(picture.sizeInBytes() / 4);
-  static unsigned char* kept = static_cast<unsigned char*>(std::malloc(room));
+  static bench::LibraryEncodeBuffer buffer;
   unsigned long size = 0;
   for (auto _ : state) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* data = kept;
-    size = room;
-    jpeg_mem_dest(&cinfo, &data, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(picture.width());
-    cinfo.image_height = static_cast<JDIMENSION>(picture.height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 80, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height)
-      jpeg_write_scanlines(&cinfo, rows.data() + cinfo.next_scanline, cinfo.image_height - cinfo.next_scanline);
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    benchmark::DoNotOptimize(data);
-    if (data != kept) {  // the library needed a larger buffer: keep that one
-      std::free(kept);
-      kept = data;
-      room = size;
-    }
+    size = bench::LibraryEncodeBgr(picture, 80, buffer);
+    benchmark::DoNotOptimize(buffer.kept);
   }
   state.counters["bytes_out"] = static_cast<double>(size);
   state.SetBytesProcessed(state.iterations() * picture.sizeInBytes());

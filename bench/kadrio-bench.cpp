@@ -100,34 +100,9 @@ QImage LibraryDecode(const QByteArray& bytes) {
 // The library's own encode of a 24-bit picture into an output buffer kept between calls (the
 // library grows it if need be); the bytes stay there until the next call.
 QByteArray LibraryEncode(const QImage& picture, int quality) {
-  static unsigned long room = 1 << 20;
-  static unsigned char* kept = static_cast<unsigned char*>(std::malloc(room));
-  std::vector<JSAMPROW> rows(static_cast<size_t>(picture.height()));
-  for (int y = 0; y < picture.height(); ++y) rows[size_t(y)] = const_cast<JSAMPROW>(picture.constScanLine(y));
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* data = kept;
-  unsigned long size = room;
-  jpeg_mem_dest(&cinfo, &data, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(picture.width());
-  cinfo.image_height = static_cast<JDIMENSION>(picture.height());
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_EXT_BGR;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height)
-    jpeg_write_scanlines(&cinfo, rows.data() + cinfo.next_scanline, cinfo.image_height - cinfo.next_scanline);
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  if (data != kept) {  // the library needed a larger buffer: keep that one
-    std::free(kept);
-    kept = data;
-    room = size;
-  }
-  return QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  static bench::LibraryEncodeBuffer buffer;
+  const unsigned long size = bench::LibraryEncodeBgr(picture, quality, buffer);
+  return QByteArray::fromRawData(reinterpret_cast<const char*>(buffer.kept), static_cast<qsizetype>(size));
 }
 
 // One prepared operation: `run` works on the fresh copy and leaves its result in `picture`
