@@ -124,6 +124,10 @@ TEST_F(FullCapture, CaptureDpiSizesTheTemplatesAndSaysWhenItEnlarges) {
     EXPECT_EQ(Form2->Picture().size(), c.size);
     EXPECT_EQ(Form2->NoticeText->text(), c.notice);
     EXPECT_TRUE(Form2->StatusText->text().startsWith(QStringLiteral("   Image Size:")));
+    // Both texts can be read whole, also in the window's first, small size.
+    QCoreApplication::processEvents();
+    EXPECT_GE(Form2->NoticeText->width(), Form2->NoticeText->sizeHint().width());
+    EXPECT_GE(Form2->StatusText->width(), Form2->StatusText->sizeHint().width());
     ClearMarking();
   }
   EXPECT_TRUE(dialogs->plainMessages.isEmpty());  // said in the status bar, not in a box

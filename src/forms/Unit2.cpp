@@ -31,6 +31,8 @@ bool Tiled = false;
 
 namespace {
 constexpr int kStatusBarHeight = 23;
+// Room the status bar keeps around and between its texts.
+constexpr int kStatusBarSlack = 32;
 // Template values multiply as 32-bit integers do.
 int32_t Product32(int32_t a, int32_t b) { return static_cast<int32_t>(int64_t(a) * b); }
 const char* const kSaveFilter = "JPEG Image |*.jpg;*.jpeg";
@@ -174,7 +176,14 @@ void TForm2::TakeCapture(const QImage& captured) {
   activateWindow();
 }
 
-void TForm2::ShowCaptureNotice(const QString& notice) { NoticeText->setText(notice); }
+void TForm2::ShowCaptureNotice(const QString& notice) {
+  NoticeText->setText(notice);
+  if (notice.isEmpty()) return;
+  // The small window would cut both texts short: widen it until the status text and the
+  // notice can be read whole.
+  const int needed = StatusText->sizeHint().width() + NoticeText->sizeHint().width() + kStatusBarSlack;
+  if (width() < needed) resize(needed, height());
+}
 
 void TForm2::TakeTemplateSize() { setWindowTitle(Form1->windowTitle()); }
 
