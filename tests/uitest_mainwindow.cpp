@@ -62,10 +62,12 @@ TEST_F(MainWindow, ContextMenuHasFiveItemsAndOpensAtThePointer) {
   const QList<QAction*> items = Form1->PopupMenu1->actions();
   ASSERT_EQ(items.size(), 5);
   EXPECT_EQ(items[0]->text(), "Load an image file");
+  EXPECT_EQ(items[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
   EXPECT_EQ(items[1]->text(), "Copy selected region");
   EXPECT_EQ(items[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
   EXPECT_EQ(items[2]->text(), "View Templates");
   EXPECT_EQ(items[3]->text(), "About");
+  EXPECT_EQ(items[3]->shortcut(), QKeySequence(Qt::Key_F1));
   EXPECT_EQ(items[4]->text(), QString::fromUtf8("Settings\u2026"));
 
   Form1->Image2->hide();

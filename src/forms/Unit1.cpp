@@ -233,12 +233,17 @@ void TForm1::BuildMenu() {
   PopupMenu1 = new QMenu(this);
   Loadafile1 = PopupMenu1->addAction(QStringLiteral("Load an image file"));
   Cut1 = PopupMenu1->addAction(QStringLiteral("Copy selected region"));
-  // Shown in the menu; the key itself is handled by FormKeyDown so one press runs it once.
-  Cut1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-  Cut1->setShortcutContext(Qt::WidgetShortcut);
-  Cut1->setShortcutVisibleInContextMenu(true);
   emplates1 = PopupMenu1->addAction(QStringLiteral("View Templates"));
   About1 = PopupMenu1->addAction(QStringLiteral("About"));
+  // Shown in the menu; the keys themselves are handled by FormKeyDown so one press runs once.
+  const std::pair<QAction*, QKeySequence> shortcuts[] = {{Loadafile1, QKeySequence(Qt::CTRL | Qt::Key_O)},
+                                                         {Cut1, QKeySequence(Qt::CTRL | Qt::Key_R)},
+                                                         {About1, QKeySequence(Qt::Key_F1)}};
+  for (const auto& [action, keys] : shortcuts) {
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    action->setShortcutVisibleInContextMenu(true);
+  }
   Settings1 = PopupMenu1->addAction(QStringLiteral("Settings…"));
   connect(Loadafile1, &QAction::triggered, this, [this] { Guarded([this] { Loadafile1Click(); }); });
   connect(Cut1, &QAction::triggered, this, [this] { Guarded([this] { Cut1Click(); }); });
