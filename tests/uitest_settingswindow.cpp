@@ -51,6 +51,9 @@ TEST_F(SettingsWindow, TheLastMenuItemOpensItWithTheValuesRead) {
   EXPECT_TRUE(Form4->CutLines->isChecked());
   EXPECT_EQ(Form4->FileName->text(), SettingsFile());
   EXPECT_TRUE(dialogs->errors.isEmpty());
+  // Opened the first time centred on the main window (to the rounding of odd sizes).
+  const QPoint offset = Form4->frameGeometry().center() - Form1->frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
 }
 
 TEST_F(SettingsWindow, WithoutAFileItShowsTheDefaults) {

@@ -107,6 +107,12 @@ void TForm4::Open() {
   ShowValues(read_);
   FileName->setText(path);
   FileName->setCursorPosition(0);
+  // The first time, centred on the main window, as the other windows are.
+  if (!placedOnce_ && Form1) {
+    placedOnce_ = true;
+    adjustSize();
+    move(Form1->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+  }
   show();
   raise();
   activateWindow();

@@ -42,6 +42,7 @@ class TForm4 : public QWidget {
 
  private:
   DataSettings read_;  // as read by Open: keeps Save_Country, which this window does not edit
+  bool placedOnce_ = false;
 };
 
 extern TForm4* Form4;
