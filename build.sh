@@ -12,6 +12,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libgif-dev libtiff-dev libopenjp2-7-dev
   libgraphicsmagick1-dev fonts-urw-base35
   libgtest-dev libbenchmark-dev
+  libopencv-dev
   poppler-utils
   python3
   desktop-file-utils appstream dpkg-dev file

@@ -1,0 +1,60 @@
+#include "vision/FaceMesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vision/Sampling.h"
+
+namespace kadrio::vision {
+namespace {
+constexpr int kMeshInput = 192;
+constexpr int kMeshPoints = 468;
+}  // namespace
+
+MeshCrop CropAroundPoints(const std::vector<cv::Point2d>& points, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  double minU = 1e300, maxU = -1e300, minV = 1e300, maxV = -1e300;
+  for (const cv::Point2d& p : points) {
+    const double u = c * p.x + s * p.y, v = -s * p.x + c * p.y;  // into the eye-line frame
+    minU = std::min(minU, u);
+    maxU = std::max(maxU, u);
+    minV = std::min(minV, v);
+    maxV = std::max(maxV, v);
+  }
+  const double u = (minU + maxU) / 2, v = (minV + maxV) / 2;
+  MeshCrop crop;
+  crop.centre = cv::Point2d(c * u - s * v, s * u + c * v);
+  crop.side = 1.5 * std::max(maxU - minU, maxV - minV);
+  crop.angle = angle;
+  return crop;
+}
+
+std::optional<FaceMeshPoints> RunFaceMesh(const cv::Mat& rgb, const MeshCrop& crop,
+                                          cv::dnn::Net& mesh) {
+  if (!(crop.side >= 1) || !std::isfinite(crop.centre.x) || !std::isfinite(crop.centre.y))
+    return std::nullopt;
+  const cv::Mat input = SampleSquare(rgb, crop.centre, crop.side, crop.angle, kMeshInput);
+  mesh.setInput(cv::dnn::blobFromImage(input, 1.0 / 255, cv::Size(), cv::Scalar(), false, false,
+                                       CV_32F));
+  std::vector<cv::Mat> outs;
+  mesh.forward(outs, mesh.getUnconnectedOutLayersNames());
+  const cv::Mat* landmarks = nullptr;
+  const cv::Mat* score = nullptr;
+  for (const cv::Mat& m : outs) {
+    if (m.total() == size_t(kMeshPoints) * 3) landmarks = &m;
+    if (m.total() == 1) score = &m;
+  }
+  if (!landmarks || !score) return std::nullopt;
+  FaceMeshPoints result;
+  result.presence = 1 / (1 + std::exp(-score->ptr<float>()[0]));
+  const float* v = landmarks->ptr<float>();
+  result.points.reserve(kMeshPoints);
+  for (int i = 0; i < kMeshPoints; ++i) {
+    const cv::Point2d p(v[3 * i], v[3 * i + 1]);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+    result.points.push_back(FromSquare(p, crop.centre, crop.side, crop.angle, kMeshInput));
+  }
+  return result;
+}
+
+}  // namespace kadrio::vision

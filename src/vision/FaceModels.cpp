@@ -1,0 +1,47 @@
+#include "vision/FaceModels.h"
+
+#include <QFile>
+#include <QtGlobal>
+#include <algorithm>
+#include <memory>
+
+#include <opencv2/core.hpp>
+
+namespace kadrio::vision {
+namespace {
+
+cv::dnn::Net LoadNet(const char* resource) {
+  QFile file(QString::fromLatin1(resource));
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error(std::string("missing face model ") + resource);
+  const QByteArray bytes = file.readAll();
+  cv::dnn::Net net = cv::dnn::readNetFromONNX(bytes.constData(), static_cast<size_t>(bytes.size()));
+  net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+  net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+  return net;
+}
+
+std::unique_ptr<FaceModels> Load() {
+  auto models = std::make_unique<FaceModels>();
+  try {
+    models->shortRange = LoadNet(":/models/face_detection_short_range.onnx");
+    models->fullRange = LoadNet(":/models/face_detection_full_range.onnx");
+    models->mesh = LoadNet(":/models/face_landmark.onnx");
+    models->segmentation = LoadNet(":/models/selfie_segmentation.onnx");
+  } catch (const std::exception& e) {
+    qWarning("Head finder unavailable: %s", e.what());
+    return nullptr;
+  }
+  // The networks are small; more threads than cores only add switching.
+  cv::setNumThreads(std::clamp(cv::getNumberOfCPUs(), 1, 4));
+  return models;
+}
+
+}  // namespace
+
+FaceModels* SharedFaceModels() {
+  static const std::unique_ptr<FaceModels> models = Load();
+  return models.get();
+}
+
+}  // namespace kadrio::vision

@@ -1,0 +1,22 @@
+#pragma once
+// The four face networks, loaded once from the program's resources. cv::dnn::Net is not
+// thread-safe, so every forward pass holds `mutex`.
+#include <mutex>
+
+#include <opencv2/dnn.hpp>
+
+namespace kadrio::vision {
+
+struct FaceModels {
+  std::mutex mutex;
+  cv::dnn::Net shortRange;    // face detector, 128 x 128 input
+  cv::dnn::Net fullRange;     // face detector for small faces, 192 x 192 input
+  cv::dnn::Net mesh;          // 468 face points, 192 x 192 input
+  cv::dnn::Net segmentation;  // person mask, 256 x 256 input
+};
+
+// The shared networks, or null when they could not be loaded (the reason goes to the log
+// once). Loading happens on the first call; later calls return at once.
+FaceModels* SharedFaceModels();
+
+}  // namespace kadrio::vision

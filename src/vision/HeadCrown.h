@@ -1,0 +1,30 @@
+#pragma once
+// The crown (top of the hair) from the person mask above a face found by the mesh.
+#include <optional>
+
+#include <opencv2/core.hpp>
+#include <opencv2/dnn.hpp>
+
+namespace kadrio::vision {
+
+// Where the mask is looked at: an upright square around the head.
+struct CrownWindow {
+  cv::Point2d centre;
+  double side = 0;
+};
+
+// The square for a face whose chin tip and forehead top are given: side 2.6 x their
+// distance, centred a little (0.05 x that distance) above the forehead.
+CrownWindow CrownWindowFor(cv::Point2d chin, cv::Point2d forehead);
+
+// The topmost row (in mask pixels, fractional) of the mask (probabilities, float, one channel)
+// over columns [left, right] connected to `start` walking straight up each column, or nothing
+// when the mask is not set at `start`'s row in any of those columns.
+std::optional<double> TopOfMask(const cv::Mat& mask, int left, int right, int startRow);
+
+// The crown's row in the picture's pixels, or nothing when the mask does not cover the
+// forehead. `faceLeft`/`faceRight` bound the face across. The caller holds the network's lock.
+std::optional<double> FindCrownRow(const cv::Mat& rgb, cv::Point2d chin, cv::Point2d forehead,
+                                   double faceLeft, double faceRight, cv::dnn::Net& segmentation);
+
+}  // namespace kadrio::vision

@@ -1,0 +1,126 @@
+#include "vision/Sampling.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+namespace kadrio::vision {
+namespace {
+
+// The photo's own memory as a cv::Mat with its channel order, or an empty Mat when the
+// format has no direct 8-bit equivalent. `code` is the conversion to RGB.
+cv::Mat Wrap(const QImage& photo, int& code) {
+  // The Mat only reads: constBits() does not detach the picture.
+  void* bits = const_cast<uchar*>(photo.constBits());
+  const auto stride = static_cast<size_t>(photo.bytesPerLine());
+  switch (photo.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+      if (QSysInfo::ByteOrder != QSysInfo::LittleEndian) return {};
+      code = cv::COLOR_BGRA2RGB;
+      return cv::Mat(photo.height(), photo.width(), CV_8UC4, bits, stride);
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+      code = cv::COLOR_RGBA2RGB;
+      return cv::Mat(photo.height(), photo.width(), CV_8UC4, bits, stride);
+    case QImage::Format_RGB888:
+      code = -1;
+      return cv::Mat(photo.height(), photo.width(), CV_8UC3, bits, stride);
+    case QImage::Format_BGR888:
+      code = cv::COLOR_BGR2RGB;
+      return cv::Mat(photo.height(), photo.width(), CV_8UC3, bits, stride);
+    case QImage::Format_Grayscale8:
+      code = cv::COLOR_GRAY2RGB;
+      return cv::Mat(photo.height(), photo.width(), CV_8UC1, bits, stride);
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+WorkingCopy MakeWorkingCopy(const QImage& photo, int maxSide) {
+  WorkingCopy copy;
+  if (photo.isNull() || photo.width() < 1 || photo.height() < 1) return copy;
+  const int longer = std::max(photo.width(), photo.height());
+  copy.scale = longer > maxSide ? double(maxSide) / longer : 1.0;
+  const cv::Size size(std::max(1, int(std::lround(photo.width() * copy.scale))),
+                      std::max(1, int(std::lround(photo.height() * copy.scale))));
+
+  int code = -1;
+  cv::Mat source = Wrap(photo, code);
+  QImage converted;
+  if (source.empty()) {
+    // Other formats (indexed, 16-bit, 64-bit, mono...): shrink with Qt first so only the
+    // small copy is converted.
+    converted = (copy.scale < 1 ? photo.scaled(size.width, size.height, Qt::IgnoreAspectRatio,
+                                               Qt::SmoothTransformation)
+                                : photo)
+                    .convertToFormat(QImage::Format_RGB888);
+    source = Wrap(converted, code);
+  }
+  cv::Mat small;
+  if (source.size() != size)
+    cv::resize(source, small, size, 0, 0, cv::INTER_AREA);
+  else
+    small = source;
+  if (code >= 0)
+    cv::cvtColor(small, copy.rgb, code);
+  else
+    copy.rgb = small.clone();
+  return copy;
+}
+
+cv::Mat SampleSquare(const cv::Mat& source, cv::Point2d centre, double side, double angle,
+                     int outSize) {
+  // A large square sampled into few pixels would alias with plain bilinear sampling: area
+  // average its bounding box down first, then turn it.
+  const double shrink = outSize / side;
+  cv::Mat from = source;
+  double scale = 1;
+  cv::Point2d offset(0, 0);
+  if (shrink < 0.5) {
+    const double half = side * 0.5 * (std::abs(std::cos(angle)) + std::abs(std::sin(angle))) + 2;
+    const cv::Rect wanted(int(std::floor(centre.x - half)), int(std::floor(centre.y - half)),
+                          int(std::ceil(2 * half)), int(std::ceil(2 * half)));
+    const cv::Rect inside = wanted & cv::Rect(0, 0, source.cols, source.rows);
+    if (!inside.empty()) {
+      cv::Mat padded;
+      cv::copyMakeBorder(source(inside), padded, inside.y - wanted.y,
+                         wanted.br().y - inside.br().y, inside.x - wanted.x,
+                         wanted.br().x - inside.br().x, cv::BORDER_REPLICATE);
+      scale = shrink * 2;  // keep two pixels per output pixel for the bilinear turn
+      const cv::Size size(std::max(1, int(std::lround(padded.cols * scale))),
+                          std::max(1, int(std::lround(padded.rows * scale))));
+      cv::resize(padded, from, size, 0, 0, cv::INTER_AREA);
+      scale = double(size.width) / padded.cols;
+      offset = cv::Point2d(wanted.x, wanted.y);
+    }
+  }
+  // Output pixel centre (u + 0.5, v + 0.5) -> source pixel centre.
+  const double step = side / outSize * scale;
+  const double c = std::cos(angle) * step, s = std::sin(angle) * step;
+  const cv::Point2d mid = (centre - offset) * scale;
+  const double half = outSize * 0.5;
+  cv::Matx23d map(c, -s, 0, s, c, 0);
+  // source = mid + R * (u + 0.5 - half, v + 0.5 - half) - 0.5 (pixel-centre convention)
+  map(0, 2) = mid.x - 0.5 + c * (0.5 - half) - s * (0.5 - half);
+  map(1, 2) = mid.y - 0.5 + s * (0.5 - half) + c * (0.5 - half);
+  cv::Mat out;
+  cv::warpAffine(from, out, cv::Mat(map), cv::Size(outSize, outSize),
+                 cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+  return out;
+}
+
+cv::Point2d FromSquare(cv::Point2d cropPoint, cv::Point2d centre, double side, double angle,
+                       int outSize) {
+  const double step = side / outSize;
+  const double u = (cropPoint.x - outSize * 0.5) * step, v = (cropPoint.y - outSize * 0.5) * step;
+  const double c = std::cos(angle), s = std::sin(angle);
+  return {centre.x + c * u - s * v, centre.y + s * u + c * v};
+}
+
+}  // namespace kadrio::vision
