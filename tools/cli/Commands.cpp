@@ -8,6 +8,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/CliSettings.h"
+#include "cli/Head.h"
 #include "cli/Output.h"
 #include "cli/PhotoCut.h"
 #include "cli/Sheets.h"
@@ -97,10 +98,16 @@ Commands:
                                  (default: the template the program last used)
         --settings FILE          the Settings file (default: kadrio.ini beside the program)
 
-  photo PHOTO OUT.jpg --crown X,Y --chin Y [--head MM] [--dpi N] [--sheet [SHEET OPTIONS]]
+  head PHOTO...
+      Finds the head in each photo and prints "PHOTO: crown X,Y chin Y", the marking the
+      program suggests, in the photo's pixels; or the reason there is none ("No face
+      found"). Exit status 1 when any photo gave none.
+
+  photo PHOTO OUT.jpg [--crown X,Y --chin Y] [--head MM] [--dpi N] [--sheet [SHEET OPTIONS]]
         [--quality Q] [--template NAME] [--settings FILE]
       Makes the identity photo from the photo's own pixels. The crown point and the chin row
-      are in the photo's pixels; the span between them is the head size (--head MM, between
+      are in the photo's pixels (without both, the head command's suggestion is used, and
+      a photo where no face is found is an error); the span between them is the head size (--head MM, between
       the template's Min Size and Max Size; Min Size by default), and the frame of the
       template's Width x Height is laid around it as in the main window. The frame is cut
       from the photo (white where it leaves the photo), resampled to the template's size at
@@ -217,8 +224,9 @@ int RunPhoto(const QStringList& args, const Streams& io) {
     }
   }
   if (files.size() != 2) throw UsageError("photo needs a photo file and an output file");
-  if (!haveCrown) throw UsageError("photo needs --crown X,Y, the top of the head in the photo's pixels");
-  if (!haveChin) throw UsageError("photo needs --chin Y, the chin's row in the photo's pixels");
+  if (haveCrown != haveChin)
+    throw UsageError(haveCrown ? "photo needs --chin Y with --crown, the chin's row in the photo's pixels"
+                               : "photo needs --crown X,Y with --chin, the top of the head in the photo's pixels");
   const QString& in = files[0];
   const QString& out = files[1];
   if (OutputKindOf(out) != OutputKind::Jpeg)
@@ -228,6 +236,15 @@ int RunPhoto(const QStringList& args, const Streams& io) {
 
   const TemplateSettings s = LoadTemplateSettings(jpeg.settingsFile, jpeg.templateName, io.programDir);
   const QImage photo = Load(in);
+  if (!haveCrown) {
+    const auto m = SuggestMarking(photo);
+    if (!m)
+      throw Error("No face found in " + in.toStdString() +
+                  "; give the marking with --crown X,Y and --chin Y");
+    request.crownX = m->crownX;
+    request.crownY = m->crownY;
+    request.chinY = m->chinY;
+  }
   PhotoRequest single = request;
   single.sheet = false;  // the sheet is laid below, with or without paper
   SheetPicture sheet;
