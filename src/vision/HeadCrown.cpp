@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "vision/Sampling.h"
 
@@ -20,7 +21,8 @@ std::optional<double> TopOfMask(const cv::Mat& mask, int left, int right, int st
   left = std::max(left, 0);
   right = std::min(right, mask.cols - 1);
   if (startRow < 0 || startRow >= mask.rows || left > right) return std::nullopt;
-  std::optional<double> top;
+  // The top edge of the mask in each column, walking up from the start row.
+  std::vector<double> tops;
   for (int x = left; x <= right; ++x) {
     if (!(mask.at<float>(startRow, x) > kPerson)) continue;
     int y = startRow;
@@ -32,7 +34,20 @@ std::optional<double> TopOfMask(const cv::Mat& mask, int left, int right, int st
       const float inside = mask.at<float>(y, x), outside = mask.at<float>(y - 1, x);
       edge = y + 0.5 - double(inside - kPerson) / std::max(1e-6, double(inside - outside));
     }
-    if (!top || edge < *top) top = edge;
+    tops.push_back(edge);
+  }
+  if (tops.empty()) return std::nullopt;
+  // A thin spike (a bright thing behind the head touching the hair) would win a plain
+  // minimum; the median over a few neighbouring columns ignores it and hardly lowers a
+  // round head's top.
+  const int n = int(tops.size());
+  const int reach = std::max(1, n / 8);
+  double top = mask.rows;
+  std::vector<double> window;
+  for (int i = 0; i < n; ++i) {
+    window.assign(tops.begin() + std::max(0, i - reach), tops.begin() + std::min(n, i + reach + 1));
+    std::nth_element(window.begin(), window.begin() + window.size() / 2, window.end());
+    top = std::min(top, window[window.size() / 2]);
   }
   return top;
 }

@@ -1,0 +1,232 @@
+// The head finder on real faces (labelled by eye), on pictures without a face, on tiny and odd
+// pictures, in every pixel format, turned, enlarged, cancelled and from several threads.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <optional>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+#include "vision/HeadFinder.h"
+
+using namespace kadrio;
+using kadrio::vision::FindHead;
+using kadrio::vision::HeadSuggestion;
+
+namespace {
+
+struct Face {
+  const char* file;
+  std::optional<double> crownY;  // nothing: not labelled (a cap)
+  double crownX;
+  double capOrCrownY;            // for the head height the tolerance is taken from
+  double chinY;
+  double Height() const { return chinY - capOrCrownY; }
+};
+
+// tests/data/faces/README.md
+const Face kFaces[] = {
+    {"astronaut.jpg", 16, 230, 16, 180},
+    {"hopper.jpg", std::nullopt, 265, 28, 328},
+    {"monalisa.jpg", 87, 370, 87, 406},
+};
+
+QImage LoadFace(const char* file) {
+  QImage img(test::DataPath(QStringLiteral("faces/") + QString::fromLatin1(file)));
+  EXPECT_FALSE(img.isNull()) << file;
+  return img;
+}
+
+// Checks a suggestion against the labels, scaled by `scale` and shifted by `offset`.
+void ExpectNear(const std::optional<HeadSuggestion>& s, const Face& f, double tolerance, double scale = 1,
+                QPointF offset = {}) {
+  ASSERT_TRUE(s.has_value());
+  const double height = f.Height() * scale;
+  EXPECT_NEAR(s->chinY, offset.y() + f.chinY * scale, tolerance * height);
+  if (f.crownY) {
+    EXPECT_NEAR(s->crownY, offset.y() + *f.crownY * scale, tolerance * height);
+  }
+  // The crown point lies on the head's middle line, which need not pass through the top of
+  // the hair: it only has to be on the head.
+  EXPECT_NEAR(s->crownX, offset.x() + f.crownX * scale, 0.2 * height);
+}
+
+QImage Filled(int w, int h, QImage::Format format, QColor colour) {
+  QImage img(w, h, format);
+  img.fill(colour);
+  return img;
+}
+
+QImage Noise(int w, int h, unsigned seed) {
+  QImage img(w, h, QImage::Format_RGB32);
+  std::mt19937 rng(seed);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < w; ++x) row[x] = rng() | 0xFF000000u;
+  }
+  return img;
+}
+
+// Shapes and text that have edges and colours but no face.
+QImage Drawing() {
+  QImage img(800, 600, QImage::Format_RGB32);
+  img.fill(QColor(200, 210, 230));
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(240, 200, 60));
+  p.drawEllipse(QPointF(400, 260), 150, 190);
+  p.setBrush(QColor(30, 120, 40));
+  p.drawRect(50, 400, 700, 150);
+  p.setBrush(QColor(120, 60, 20));
+  for (int i = 0; i < 6; ++i) p.drawRect(60 + i * 120, 80, 40, 300);
+  p.setFont(QFont(QStringLiteral("Sans"), 40));
+  p.drawText(QRect(0, 0, 800, 80), Qt::AlignCenter, QStringLiteral("Kadrio 2026"));
+  return img;
+}
+
+}  // namespace
+
+TEST(HeadFinder, FindsTheLabelledCrownAndChinOnPortraits) {
+  for (const Face& f : kFaces) {
+    SCOPED_TRACE(f.file);
+    ExpectNear(FindHead(LoadFace(f.file)), f, 0.03);
+  }
+}
+
+TEST(HeadFinder, GivesTheSameHeadInEveryPixelFormat) {
+  const Face& f = kFaces[0];
+  const QImage face = LoadFace(f.file);
+  const auto reference = FindHead(face);
+  ASSERT_TRUE(reference.has_value());
+  for (QImage::Format format :
+       {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888,
+        QImage::Format_BGR888, QImage::Format_RGBX8888, QImage::Format_RGBA8888, QImage::Format_RGB16,
+        QImage::Format_RGBA64, QImage::Format_Indexed8, QImage::Format_Grayscale8, QImage::Format_Grayscale16}) {
+    SCOPED_TRACE(format);
+    // Colours reduced to a palette or to grey change the pixels a little; the head stays put.
+    ExpectNear(FindHead(face.convertToFormat(format)), f, 0.03);
+  }
+}
+
+TEST(HeadFinder, FindsAFaceInABigPhotoAndWhereItWasPlaced) {
+  // The portrait enlarged 2.5 times in a 4000 x 3000 frame of plain grey, off centre.
+  const Face& f = kFaces[2];
+  const double scale = 2.5;
+  const QPointF at(1900, 80);
+  QImage big = Filled(4000, 3000, QImage::Format_RGB32, QColor(128, 128, 128));
+  {
+    QPainter p(&big);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QImage face = LoadFace(f.file);
+    p.drawImage(QRectF(at, QSizeF(face.width() * scale, face.height() * scale)), face);
+  }
+  ExpectNear(FindHead(big), f, 0.03, scale, at);
+}
+
+TEST(HeadFinder, FindsATurnedFace) {
+  // Turned 15 degrees about the chin, the chin stays where it was; the crown moves sideways
+  // along the turned middle line but stays about as high.
+  const Face& f = kFaces[0];
+  const QImage face = LoadFace(f.file);
+  for (double degrees : {15.0, -15.0}) {
+    SCOPED_TRACE(degrees);
+    QImage turned = Filled(face.width(), face.height(), QImage::Format_RGB32, Qt::white);
+    {
+      QPainter p(&turned);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.translate(f.crownX, f.chinY);
+      p.rotate(degrees);
+      p.translate(-f.crownX, -f.chinY);
+      p.drawImage(0, 0, face);
+    }
+    const auto s = FindHead(turned);
+    ASSERT_TRUE(s.has_value());
+    const double height = f.Height();
+    EXPECT_NEAR(s->chinY, f.chinY, 0.06 * height);
+    // The head's top in the turned picture is lower by about (1 - cos) of the height.
+    EXPECT_NEAR(s->crownY, f.chinY - height * std::cos(degrees * M_PI / 180), 0.08 * height);
+    EXPECT_NEAR(s->crownX, f.crownX + height * std::sin(degrees * M_PI / 180), 0.15 * height);
+  }
+  // Lying on its side, the face is still found.
+  EXPECT_TRUE(FindHead(face.transformed(QTransform().rotate(90))).has_value());
+}
+
+TEST(HeadFinder, FindsNothingWithoutAFace) {
+  const struct {
+    const char* name;
+    QImage picture;
+  } cases[] = {
+      {"white", Filled(640, 480, QImage::Format_RGB32, Qt::white)},
+      {"black", Filled(480, 640, QImage::Format_RGB32, Qt::black)},
+      {"skin colour", Filled(600, 800, QImage::Format_RGB888, QColor(224, 172, 140))},
+      {"noise", Noise(640, 480, 7)},
+      {"drawing", Drawing()},
+      {"non-face photo", QImage(test::DataPath(QStringLiteral("testorig.jpg")))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.picture.isNull());
+    EXPECT_FALSE(FindHead(c.picture).has_value());
+  }
+}
+
+TEST(HeadFinder, TinyAndOddPicturesGiveNothing) {
+  QImage mono(40, 40, QImage::Format_Mono);
+  mono.fill(1);
+  const QImage pictures[] = {
+      QImage(),
+      Filled(1, 1, QImage::Format_RGB32, Qt::white),
+      Filled(1, 700, QImage::Format_ARGB32, Qt::red),
+      Filled(700, 1, QImage::Format_Grayscale8, Qt::gray),
+      Filled(15, 15, QImage::Format_RGB888, Qt::blue),
+      Filled(16, 16, QImage::Format_ARGB32_Premultiplied, QColor(10, 20, 30, 40)),
+      Filled(17, 3000, QImage::Format_Grayscale8, Qt::darkGray),
+      Noise(3000, 17, 3),
+      mono,
+      // Only the corner of the face: not enough of it to be sure.
+      LoadFace("astronaut.jpg").copy(0, 0, 24, 24),
+  };
+  for (const QImage& picture : pictures) {
+    SCOPED_TRACE(::testing::Message() << picture.width() << "x" << picture.height() << " " << picture.format());
+    EXPECT_FALSE(FindHead(picture).has_value());
+  }
+}
+
+TEST(HeadFinder, HonoursCancel) {
+  const QImage face = LoadFace("astronaut.jpg");
+  std::atomic<bool> cancel{true};
+  EXPECT_FALSE(FindHead(face, &cancel).has_value());
+  cancel = false;
+  EXPECT_TRUE(FindHead(face, &cancel).has_value());
+}
+
+TEST(HeadFinder, SeveralThreadsAtOnceGetWhatOneGets) {
+  std::vector<QImage> faces;
+  std::vector<std::optional<HeadSuggestion>> alone;
+  for (const Face& f : kFaces) {
+    faces.push_back(LoadFace(f.file));
+    alone.push_back(FindHead(faces.back()));
+  }
+  std::vector<std::optional<HeadSuggestion>> together(faces.size() * 2);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < together.size(); ++i)
+    threads.emplace_back([&, i] { together[i] = FindHead(faces[i % faces.size()]); });
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < together.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& a = alone[i % faces.size()];
+    const auto& b = together[i];
+    ASSERT_TRUE(a && b);
+    EXPECT_DOUBLE_EQ(a->crownX, b->crownX);
+    EXPECT_DOUBLE_EQ(a->crownY, b->crownY);
+    EXPECT_DOUBLE_EQ(a->chinY, b->chinY);
+  }
+}
