@@ -23,6 +23,7 @@
 #include "platform/PrintDensity.h"
 #include "platform/PictureRegistry.h"
 #include "platform/errors.h"
+#include "vision/HeadFinder.h"
 
 #ifndef KADRIO_CLI
 #error "KADRIO_CLI must name the kadrio-cli executable"
@@ -582,7 +583,10 @@ TEST_F(Photo, RefusesWhatCannotBeMarked) {
       {"frame without width", {"--crown", "400,200", "--chin", "500", "--template", "Short"},
        "The frame is 0 x 466 pixels and holds no picture; check the template's Width and Height."},
       {"no crown", {"--chin", "500"},
-       "photo needs --crown X,Y, the top of the head in the photo's pixels."},
+       "photo needs --crown X,Y with --chin, the top of the head in the photo's pixels."},
+      {"no chin", {"--crown", "400,200"}, "photo needs --chin Y with --crown, the chin's row in the photo's pixels."},
+      {"no face for the suggestion", {},
+       "No face found in " + Path("photo.png") + "; give the marking with --crown X,Y and --chin Y."},
       {"bad crown", {"--crown", "400;200", "--chin", "500"},
        "Bad value for --crown: \"400;200\" should be two whole numbers joined by \",\""},
       {"head above Max", {"--crown", "400,200", "--chin", "500", "--head", "35"},
@@ -604,6 +608,46 @@ TEST_F(Photo, RefusesWhatCannotBeMarked) {
     EXPECT_FALSE(QFile::exists(out));
   }
   EXPECT_TRUE(QString::fromStdString(MessageOf([] { CheckMinHeadSize(0); })).startsWith("The template's Min Size is 0"));
+}
+
+// ------------------------------------------------------------------------------------- head
+
+TEST_F(Cli, HeadPrintsTheFindersSuggestionPerPhoto) {
+  const QString face = DataPath(QStringLiteral("faces/astronaut.jpg"));
+  const QString blank = WritePicture(QStringLiteral("blank.png"), Pattern(300, 200), "png");
+  const QString missing = Path(QStringLiteral("missing.jpg"));
+  const auto s = vision::FindHead(Load(face));
+  ASSERT_TRUE(s.has_value());
+  const Result r = Run({"head", face, blank, missing});
+  EXPECT_EQ(r.code, 1);  // one photo without a face, one missing
+  EXPECT_EQ(r.out, QStringLiteral("%1: crown %2,%3 chin %4\n")
+                       .arg(face)
+                       .arg(std::lround(s->crownX))
+                       .arg(std::lround(s->crownY))
+                       .arg(std::lround(s->chinY)));
+  EXPECT_EQ(r.err, blank + ": No face found.\n" + missing + ": " +
+                       QString::fromStdString(MessageOf([&] { Load(missing); })) + "\n");
+  const Result only = Run({"head", face});
+  EXPECT_EQ(only.code, 0);
+  EXPECT_EQ(only.out, r.out);
+  EXPECT_EQ(only.err, QString());
+}
+
+TEST_F(Photo, WithoutCrownAndChinUsesTheSuggestion) {
+  const QString settings = Settings(kPassport);
+  const QString face = DataPath(QStringLiteral("faces/monalisa.jpg"));
+  const auto s = vision::FindHead(Load(face));
+  ASSERT_TRUE(s.has_value());
+  const QString crown = QStringLiteral("%1,%2").arg(std::lround(s->crownX)).arg(std::lround(s->crownY));
+  const QString chin = QString::number(std::lround(s->chinY));
+  const QString given = Path(QStringLiteral("given.jpg")), suggested = Path(QStringLiteral("suggested.jpg"));
+  const Result a = Run({"photo", face, given, "--crown", crown, "--chin", chin, "--settings", settings});
+  ASSERT_EQ(a.code, 0) << a.err.toStdString();
+  const Result b = Run({"photo", face, suggested, "--settings", settings});
+  ASSERT_EQ(b.code, 0) << b.err.toStdString();
+  EXPECT_EQ(b.err, a.err);
+  EXPECT_FALSE(ReadBytes(given).isEmpty());
+  EXPECT_EQ(ReadBytes(suggested), ReadBytes(given));
 }
 
 TEST_F(Cli, RefusesBadCommandLinesWithExitStatusOne) {
@@ -647,6 +691,7 @@ TEST_F(Cli, RefusesBadCommandLinesWithExitStatusOne) {
       {"small sharpen", {"convert", in, out, "--resample", "2x5", "--sharpen"}, "Bitmap must be at least 3x3."},
       {"unknown command", {"resize", in, out}, "Unknown command \"resize\""},
       {"info without files", {"info"}, "info needs at least one file."},
+      {"head without photos", {"head"}, "head needs at least one photo."},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -662,7 +707,7 @@ TEST_F(Cli, HelpAndNoArguments) {
   Result r = Run({QStringLiteral("--help")});
   EXPECT_EQ(r.code, 0);
   EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: kadrio-cli")));
-  for (const char* word : {"info FILE", "convert IN OUT", "photo PHOTO OUT.jpg", "--resample WxH[:FILTER]", "--fit N",
+  for (const char* word : {"info FILE", "convert IN OUT", "photo PHOTO OUT.jpg", "head PHOTO...", "--resample WxH[:FILTER]", "--fit N",
                            "--contrast-down", "--tile COLSxROWS", "--crown X,Y", "--sheet"})
     EXPECT_TRUE(r.out.contains(QString::fromLatin1(word))) << word;
   r = Run({QStringLiteral("convert"), QStringLiteral("--help")});
