@@ -12,8 +12,8 @@
 namespace kadrio::vision {
 namespace {
 
-// The working copy's longer side: enough for a face of 1/20 of the photo to keep about 50
-// pixels, small enough that shrinking a 24 MP photo stays cheap.
+// The working copy is shrunk by a whole factor to a longer side of 1024 to 2047 pixels: a face
+// of 1/20 of the photo keeps 50 pixels or more, and the crops never start from a big picture.
 constexpr int kWorkingSide = 1024;
 // A picture smaller than this across cannot hold a face the detector finds.
 constexpr int kSmallestPicture = 16;

@@ -45,10 +45,12 @@ cv::Mat Wrap(const QImage& photo, int& code) {
 WorkingCopy MakeWorkingCopy(const QImage& photo, int maxSide) {
   WorkingCopy copy;
   if (photo.isNull() || photo.width() < 1 || photo.height() < 1) return copy;
-  const int longer = std::max(photo.width(), photo.height());
-  copy.scale = longer > maxSide ? double(maxSide) / longer : 1.0;
-  const cv::Size size(std::max(1, int(std::lround(photo.width() * copy.scale))),
-                      std::max(1, int(std::lround(photo.height() * copy.scale))));
+  // Shrink by a whole factor: the area average then takes its fast path, and the copy's
+  // longer side stays between maxSide and twice that. The last few rows and columns that
+  // do not fill a whole block are left out (the origin stays where it is).
+  const int factor = std::max(1, std::max(photo.width(), photo.height()) / maxSide);
+  copy.scale = 1.0 / factor;
+  const cv::Size size(std::max(1, photo.width() / factor), std::max(1, photo.height() / factor));
 
   int code = -1;
   cv::Mat source = Wrap(photo, code);
@@ -56,17 +58,20 @@ WorkingCopy MakeWorkingCopy(const QImage& photo, int maxSide) {
   if (source.empty()) {
     // Other formats (indexed, 16-bit, 64-bit, mono...): shrink with Qt first so only the
     // small copy is converted.
-    converted = (copy.scale < 1 ? photo.scaled(size.width, size.height, Qt::IgnoreAspectRatio,
-                                               Qt::SmoothTransformation)
-                                : photo)
+    converted = (factor > 1 ? photo.scaled(size.width, size.height, Qt::IgnoreAspectRatio,
+                                           Qt::SmoothTransformation)
+                            : photo)
                     .convertToFormat(QImage::Format_RGB888);
     source = Wrap(converted, code);
   }
   cv::Mat small;
-  if (source.size() != size)
-    cv::resize(source, small, size, 0, 0, cv::INTER_AREA);
-  else
+  if (source.size() != size) {
+    const cv::Rect whole(0, 0, std::min(source.cols, size.width * factor),
+                         std::min(source.rows, size.height * factor));
+    cv::resize(source(whole), small, size, 0, 0, cv::INTER_AREA);
+  } else {
     small = source;
+  }
   if (code >= 0)
     cv::cvtColor(small, copy.rgb, code);
   else

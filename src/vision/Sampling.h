@@ -12,7 +12,8 @@ struct WorkingCopy {
   double scale = 1;  // working-copy pixels per photo pixel
 };
 
-// The photo shrunk (area average) so its longer side is at most `maxSide`, as 8-bit RGB.
+// The photo shrunk (area average) by a whole factor so its longer side is below twice
+// `maxSide` (photos up to that size keep their size), as 8-bit RGB.
 // Reads the photo's own pixel memory where its format allows, so a big photo is never
 // copied at full size. An empty result when the photo is null.
 WorkingCopy MakeWorkingCopy(const QImage& photo, int maxSide);
