@@ -104,13 +104,10 @@ std::vector<FaceBox> DecodeDetections(const float* scores, const float* regresso
   return kept;
 }
 
-std::vector<FaceBox> DetectFaces(const cv::Mat& rgb, cv::dnn::Net& shortRange,
-                                 cv::dnn::Net& fullRange) {
+std::vector<FaceBox> DetectFaces(const cv::Mat& rgb, cv::dnn::Net& net, bool fullRange) {
   static const std::vector<cv::Point2f> shortAnchors = DetectorAnchors({{16, 2}, {8, 6}});
   static const std::vector<cv::Point2f> fullAnchors = DetectorAnchors({{48, 1}});
-  std::vector<FaceBox> faces = Run(rgb, shortRange, 128, shortAnchors);
-  if (faces.empty()) faces = Run(rgb, fullRange, 192, fullAnchors);
-  return faces;
+  return fullRange ? Run(rgb, net, 192, fullAnchors) : Run(rgb, net, 128, shortAnchors);
 }
 
 }  // namespace kadrio::vision

@@ -25,9 +25,9 @@ std::vector<FaceBox> DecodeDetections(const float* scores, const float* regresso
                                       const std::vector<cv::Point2f>& anchors, int inputSize,
                                       float threshold);
 
-// The faces in an 8-bit RGB picture, in its pixels: the short-range network first, the
-// full-range one when it finds nothing. The caller holds the networks' lock.
-std::vector<FaceBox> DetectFaces(const cv::Mat& rgb, cv::dnn::Net& shortRange,
-                                 cv::dnn::Net& fullRange);
+// The faces in an 8-bit RGB picture, in its pixels, by the short-range network (faces of
+// about 1/8 of the picture and more) or the full-range one (down to about 1/20). The caller
+// holds the network's lock.
+std::vector<FaceBox> DetectFaces(const cv::Mat& rgb, cv::dnn::Net& net, bool fullRange);
 
 }  // namespace kadrio::vision

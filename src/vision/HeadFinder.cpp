@@ -28,6 +28,28 @@ double EyeLineAngle(cv::Point2d rightEye, cv::Point2d leftEye) {
   return std::atan2(leftEye.y - rightEye.y, leftEye.x - rightEye.x);
 }
 
+// The mesh points of the largest face: a first pass around the detection, a second around
+// the first pass's points. Nothing when the mesh sees no face there.
+std::optional<FaceMeshPoints> MeshOfLargest(const std::vector<FaceBox>& faces, const cv::Mat& rgb,
+                                            cv::dnn::Net& net, const std::atomic<bool>* cancel) {
+  const FaceBox& face = *std::max_element(faces.begin(), faces.end(), [](const auto& a, const auto& b) {
+    return a.box.area() < b.box.area();
+  });
+  MeshCrop crop;
+  crop.centre = (face.box.tl() + face.box.br()) * 0.5;
+  crop.side = 1.5 * std::max(face.box.width, face.box.height);
+  crop.angle = EyeLineAngle(face.points[0], face.points[1]);
+  std::optional<FaceMeshPoints> mesh;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (Cancelled(cancel)) return std::nullopt;
+    mesh = RunFaceMesh(rgb, crop, net);
+    if (!mesh || mesh->presence < kMinPresence) return std::nullopt;
+    const auto& p = mesh->points;
+    crop = CropAroundPoints(p, EyeLineAngle(p[kRightEyeOuter], p[kLeftEyeOuter]));
+  }
+  return mesh;
+}
+
 }  // namespace
 
 std::optional<HeadSuggestion> FindHead(const QImage& picture, const std::atomic<bool>* cancel) {
@@ -42,25 +64,18 @@ std::optional<HeadSuggestion> FindHead(const QImage& picture, const std::atomic<
 
   std::unique_lock lock(models->mutex);
   if (Cancelled(cancel)) return std::nullopt;
-  const std::vector<FaceBox> faces = DetectFaces(work.rgb, models->shortRange, models->fullRange);
-  if (faces.empty()) return std::nullopt;
-  const FaceBox& face = *std::max_element(faces.begin(), faces.end(), [](const auto& a, const auto& b) {
-    return a.box.area() < b.box.area();
-  });
-
-  // First pass around the detection, second around the first pass's points.
-  MeshCrop crop;
-  crop.centre = (face.box.tl() + face.box.br()) * 0.5;
-  crop.side = 1.5 * std::max(face.box.width, face.box.height);
-  crop.angle = EyeLineAngle(face.points[0], face.points[1]);
+  // The short-range detector first; the full-range one when it finds nothing, or when what
+  // it found is no face to the mesh (a small face can make it see the whole figure as one).
   std::optional<FaceMeshPoints> mesh;
-  for (int pass = 0; pass < 2; ++pass) {
+  for (bool fullRange : {false, true}) {
     if (Cancelled(cancel)) return std::nullopt;
-    mesh = RunFaceMesh(work.rgb, crop, models->mesh);
-    if (!mesh || mesh->presence < kMinPresence) return std::nullopt;
-    const auto& p = mesh->points;
-    crop = CropAroundPoints(p, EyeLineAngle(p[kRightEyeOuter], p[kLeftEyeOuter]));
+    const std::vector<FaceBox> faces =
+        DetectFaces(work.rgb, fullRange ? models->fullRange : models->shortRange, fullRange);
+    if (faces.empty()) continue;
+    mesh = MeshOfLargest(faces, work.rgb, models->mesh, cancel);
+    if (mesh || Cancelled(cancel)) break;
   }
+  if (!mesh) return std::nullopt;
   const std::vector<cv::Point2d>& points = mesh->points;
 
   double chinY = points[kJawOutline[0]].y;

@@ -1,0 +1,156 @@
+#!/usr/bin/python3
+"""Accuracy of the head suggestion: runs `kadrio-cli head` on labelled faces and on pictures
+without a face, and prints the errors in % of the labelled head height (crown to chin).
+
+Usage: tools/head_accuracy.py [--cli PATH] [--keep DIR]
+
+The labelled faces are tests/data/faces (labels in its README.md), each also mirrored,
+enlarged into a 4000 x 3000 frame, halved and recompressed, and set at half size in a frame
+of its own size.
+The pictures without a face come from Debian's python3-skimage data when it is installed,
+read where they are installed; a few plain pictures are made here.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+
+from PIL import Image, ImageOps
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+FACES = os.path.join(REPO, 'tests', 'data', 'faces')
+
+# file: (crown x, crown y or None when not labelled, chin x, chin y, top of the head for the
+# height when the crown is not labelled)
+LABELS = {
+    'astronaut.jpg': (230, 16, 228, 180, 16),
+    'hopper.jpg': (265, None, 265, 328, 28),
+    'monalisa.jpg': (370, 87, 345, 406, 87),
+}
+
+SKIMAGE = '/usr/lib/python3/dist-packages/skimage/data'
+NO_FACE = ['chelsea.png', 'coffee.png', 'coins.png', 'horse.png', 'hubble_deep_field.jpg', 'moon.png',
+           'page.png', 'rocket.jpg', 'text.png', 'brick.png', 'grass.png', 'gravel.png', 'color.png',
+           'logo.png', 'retina.jpg', 'ihc.png', 'motorcycle_left.png', 'clock_motion.png', 'phantom.png',
+           'cell.png', 'microaneurysms.png', 'chessboard_RGB.png']
+
+
+class Case:
+    def __init__(self, path, crown_y, chin_y, top_y):
+        self.path, self.crown_y, self.chin_y, self.top_y = path, crown_y, chin_y, top_y
+
+
+def variants(out):
+    """The labelled faces and their variants, written into `out`."""
+    cases = []
+    for name, (cx, cy, _, chin, top) in sorted(LABELS.items()):
+        src = os.path.join(FACES, name)
+        img = Image.open(src).convert('RGB')
+        w, h = img.size
+        base = os.path.splitext(name)[0]
+        cases.append(Case(src, cy, chin, top))
+
+        mirrored = os.path.join(out, base + '-mirrored.png')
+        ImageOps.mirror(img).save(mirrored)
+        cases.append(Case(mirrored, cy, chin, top))
+
+        k = 2900 / h  # enlarged to nearly the frame's height, off centre
+        big = Image.new('RGB', (4000, 3000), (118, 124, 110))
+        big.paste(img.resize((round(w * k), round(h * k)), Image.LANCZOS), (2800 - round(w * k) // 2, 40))
+        path = os.path.join(out, base + '-4000x3000.jpg')
+        big.save(path, quality=90)
+        cases.append(Case(path, None if cy is None else 40 + cy * k, 40 + chin * k, 40 + top * k))
+
+        half = os.path.join(out, base + '-half.jpg')
+        img.resize((w // 2, h // 2), Image.LANCZOS).save(half, quality=70)
+        cases.append(Case(half, None if cy is None else cy / 2, chin / 2, top / 2))
+
+        k = 0.5  # small in a frame of the picture's size: the face about 1/10 of its width
+        wide = Image.new('RGB', (w, h), (200, 200, 200))
+        wide.paste(img.resize((round(w * k), round(h * k)), Image.LANCZOS), (w // 4, h // 3))
+        path = os.path.join(out, base + '-small.png')
+        wide.save(path)
+        cases.append(Case(path, None if cy is None else h // 3 + cy * k, h // 3 + chin * k, h // 3 + top * k))
+    return cases
+
+
+def no_face_pictures(out):
+    paths = [os.path.join(SKIMAGE, n) for n in NO_FACE if os.path.exists(os.path.join(SKIMAGE, n))]
+    for name, colour in (('white', (255, 255, 255)), ('skin', (224, 172, 140)), ('black', (0, 0, 0))):
+        path = os.path.join(out, name + '.png')
+        Image.new('RGB', (640, 480), colour).save(path)
+        paths.append(path)
+    noise = os.path.join(out, 'noise.png')
+    Image.effect_noise((640, 480), 80).convert('RGB').save(noise)
+    paths.append(noise)
+    return paths
+
+
+def run_head(cli, paths):
+    """{path: (crown x, crown y, chin y) or None}"""
+    r = subprocess.run([cli, 'head'] + paths, capture_output=True, text=True)
+    found = {p: None for p in paths}
+    for line in r.stdout.splitlines():
+        path, rest = line.rsplit(': crown ', 1)
+        crown, chin = rest.split(' chin ')
+        x, y = crown.split(',')
+        found[path] = (float(x), float(y), float(chin))
+    return found
+
+
+def summary(name, values):
+    if not values:
+        return '%-12s no values' % name
+    s = sorted(values)
+    p90 = s[min(len(s) - 1, max(0, -(-9 * len(s) // 10) - 1))]
+    return '%-12s median %5.1f %%   90th percentile %5.1f %%   worst %5.1f %%   (%d faces)' % (
+        name, statistics.median(s), p90, s[-1], len(s))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--cli', default=os.path.join(REPO, 'build', 'bin', 'kadrio-cli'))
+    parser.add_argument('--keep', help='write the made pictures into this folder and keep them')
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory() as tmp:
+        out = args.keep or tmp
+        os.makedirs(out, exist_ok=True)
+        cases = variants(out)
+        negatives = no_face_pictures(out)
+        found = run_head(args.cli, [c.path for c in cases] + negatives)
+
+    crown, chin, height, missed = [], [], [], []
+    print('%-44s %8s %8s %8s' % ('face', 'crown', 'chin', 'height'))
+    for c in cases:
+        got = found[c.path]
+        if got is None:
+            missed.append(c.path)
+            print('%-44s   MISSED' % os.path.basename(c.path))
+            continue
+        h = c.chin_y - c.top_y
+        e_chin = 100 * abs(got[2] - c.chin_y) / h
+        chin.append(e_chin)
+        cells = ['%7s ' % '-', '%7.1f%%' % e_chin, '%7s ' % '-']
+        if c.crown_y is not None:
+            e_crown = 100 * abs(got[1] - c.crown_y) / h
+            e_height = 100 * abs((got[2] - got[1]) - h) / h
+            crown.append(e_crown)
+            height.append(e_height)
+            cells[0], cells[2] = '%7.1f%%' % e_crown, '%7.1f%%' % e_height
+        print('%-44s %s %s %s' % (os.path.basename(c.path), *cells))
+    false_found = [p for p in negatives if found[p] is not None]
+    print()
+    print(summary('crown', crown))
+    print(summary('chin', chin))
+    print(summary('head height', height))
+    print('faces missed: %d of %d' % (len(missed), len(cases)))
+    print('pictures without a face: %d, a face reported in %d%s' % (
+        len(negatives), len(false_found), (' (' + ', '.join(map(os.path.basename, false_found)) + ')') if false_found else ''))
+    return 1 if missed or false_found else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
