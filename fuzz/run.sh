@@ -28,7 +28,7 @@ declare -A FAMILIES=(
 # (the same list as fuzz_registry.cpp).
 REGISTRY_EXTENSIONS=(bmp dib rle ico wmf emf jpg jpeg jpe jfif png gif jp2 j2k jpc tif tiff fax tga vst vda icb
   win pcx pcc scr psd pdd psp sgi rgb rgba bw ppm pgm pbm cel pic pcd cut rla rpf eps txt "")
-ALL_TARGETS=(fuzz_registry fuzz_inifile fuzz_jfif_patch $(printf '%s\n' "${!FAMILIES[@]}" | sort))
+ALL_TARGETS=(fuzz_registry fuzz_inifile fuzz_jfif_patch fuzz_headfinder $(printf '%s\n' "${!FAMILIES[@]}" | sort))
 
 build_targets() {
   mkdir -p "$build/logs"
@@ -63,6 +63,13 @@ make_corpus() {  # make_corpus TARGET DIR
     fuzz_inifile)
       printf 'UK\\x a note\\x [Data]\nSave_Country=UK\nJPEG_Quality=0x50\n[UK]\nFramWidth=35\nFramHeight=45\nAdditional=two\\nlines\n\x01\x02\x03\x04' > "$dir/seed_settings"
       printf 'USA\\x\\x \xef\xbb\xbf[uk]\r\nMin = 29 \r\n; comment\r\n[Data]\r\nNo_Frame=$1\r\n\xff\xfe\x00\x00\x00\x07' > "$dir/seed_crlf"
+      ;;
+    fuzz_headfinder)
+      # width, height, format, mode, cancel, colour (then the mode's bytes), little-endian
+      # as the fuzzer's data provider takes integers from the end of the input.
+      printf '\x10\x00\x10\x00\x00\x00\x01\x00\x01\x00' > "$dir/seed_small"
+      printf 'face lines \x01\x02\x03\x04\x05\x06\x07\x08\x09\x03\x03\x00\x00\x02\x00\x02' > "$dir/seed_face"
+      head -c 600 /dev/zero | tr '\0' '\x80' > "$dir/seed_grey"
       ;;
     fuzz_jfif_patch)
       while IFS= read -r f; do cp "$f" "$dir/seed_$(basename "$f")"; done < <(seed_files jpg jpeg jfif)
