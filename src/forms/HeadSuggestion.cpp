@@ -80,8 +80,8 @@ void HeadSuggester::Start(quint64 load) {
   if (!finder) return;
   auto search = std::make_unique<Search>();
   search->load = load;
-  // The worker shares the photo's pixels; the window never writes into a shared picture in
-  // place (a write would detach its own copy first).
+  // The worker shares the photo's pixels: a write through the window's picture would detach
+  // a copy of its own first, so these never change under the finder.
   const QImage picture = form_->Image1->Picture();
   const std::atomic<bool>* cancel = &search->cancel;
   try {
