@@ -3,9 +3,7 @@
 // them, unless the user has started a marking or loaded another photo meanwhile.
 #include "FormsFixture.h"
 
-#include <QMimeData>
 #include <QSignalSpy>
-#include <QUrl>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -13,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "DropFile.h"
 #include "forms/HeadSuggestion.h"
 
 using namespace kadrio;
@@ -139,14 +138,7 @@ class HeadSuggestion : public FormsTest {
     EXPECT_TRUE(PatternPhoto(size.width(), size.height()).save(path, "PNG"));
     return path;
   }
-  static void Drop(const QString& path) {
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form1, &enter);
-    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form1, &drop);
-  }
+  static void Drop(const QString& path) { DropFile(Form1, path); }
   void Choose(const QString& path) {
     dialogs->openAnswers.push_back(path);
     Form1->Loadafile1->trigger();
