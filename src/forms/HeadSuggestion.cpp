@@ -32,7 +32,9 @@ struct HeadSuggester::Search {
   std::thread thread;
 };
 
-HeadSuggester::HeadSuggester(TForm1* form) : QObject(form), form_(form) { form_->Image1->installEventFilter(this); }
+HeadSuggester::HeadSuggester(TForm1* form) : QObject(form), form_(form), view_(form->Image1) {
+  form->Image1->installEventFilter(this);
+}
 
 HeadSuggester::~HeadSuggester() {
   CancelAll();
@@ -67,7 +69,7 @@ void HeadSuggester::PhotoLoaded() {
 // The search starts once the new photo has been painted, so it never delays the first sight
 // of the photo: the paint posts the start, which runs when the paint is done.
 bool HeadSuggester::eventFilter(QObject* watched, QEvent* event) {
-  if (waitingForPaint_ && watched == form_->Image1 && event->type() == QEvent::Paint) {
+  if (waitingForPaint_ && watched == view_ && event->type() == QEvent::Paint) {
     waitingForPaint_ = false;
     QMetaObject::invokeMethod(this, [this, load = load_] { Start(load); }, Qt::QueuedConnection);
   }

@@ -58,6 +58,9 @@ class HeadSuggester : public QObject {
   void CancelAll();
 
   TForm1* form_;
+  // The photo's view, watched for its paint. Compared by address only: it may see events while
+  // the window is being torn down.
+  const QObject* view_;
   bool enabled_ = false;
   quint64 load_ = 0;  // counts the loads; an answer about an earlier one is ignored
   bool waitingForPaint_ = false;
