@@ -6,6 +6,8 @@
 
 #include "imaging/PaperSize.h"
 #include "platform/Settings.h"
+#include "platform/SettingsCheck.h"
+#include "platform/errors.h"
 
 namespace kadrio {
 namespace {
@@ -36,6 +38,7 @@ TEST_F(DataSettingsTest, MissingFileGivesEveryDefault) {
   EXPECT_TRUE(d.paperSize.isEmpty());
   EXPECT_EQ(d.paperGap, 2);
   EXPECT_FALSE(d.cutLines);
+  EXPECT_EQ(d.suggestHead, 0);
   EXPECT_EQ(d.saveCountry, QStringLiteral("UK"));
 }
 
@@ -61,6 +64,12 @@ TEST_F(DataSettingsTest, ValuesOutsideTheirRangeOrNotIntegersReadAsTheDefault) {
       {"Paper_Gap=21", &DataSettings::paperGap, 2},
       {"Paper_Gap=-1", &DataSettings::paperGap, 2},
       {"Paper_Gap=2.5", &DataSettings::paperGap, 2},
+      {"Suggest_Head=1", &DataSettings::suggestHead, 1},
+      {"Suggest_Head=0", &DataSettings::suggestHead, 0},
+      {"Suggest_Head=2", &DataSettings::suggestHead, 0},
+      {"Suggest_Head=-1", &DataSettings::suggestHead, 0},
+      {"Suggest_Head=yes", &DataSettings::suggestHead, 0},
+      {"Suggest_Head=$1", &DataSettings::suggestHead, 1},
       // The older keys take any 32-bit integer, as they always have.
       {"Image_Size=100000", &DataSettings::imageSize, 100000},
       {"Image_Size=-5", &DataSettings::imageSize, -5},
@@ -96,11 +105,27 @@ TEST_F(DataSettingsTest, WriteThenReadGivesTheSameSettingsAndKeepsTemplates) {
   s.paperSize = QStringLiteral("4x6in");
   s.paperGap = 3;
   s.cutLines = true;
+  s.suggestHead = 1;
   TIniFile ini(path);
   WriteDataSettings(ini, s);
   EXPECT_EQ(ReadDataSettings(ini), s);
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("UK"), QStringLiteral("FramWidth"), 0), 35);
   EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("UK"), QStringLiteral("Data")}));
+}
+
+TEST(SettingsCheckTest, SuggestHeadIsZeroOrOne) {
+  DataSettings s;
+  for (const int32_t v : {0, 1}) {
+    s.suggestHead = v;
+    EXPECT_NO_THROW(CheckDataSettings(s)) << v;
+  }
+  s.suggestHead = 2;
+  try {
+    CheckDataSettings(s);
+    ADD_FAILURE() << "2 was taken";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Suggest the head's marking (Suggest_Head) must be from 0 to 1, not 2");
+  }
 }
 
 TEST(PaperSizeTest, NamedSizesAndMillimetres) {

@@ -49,6 +49,7 @@ TEST(ShippedSettings, DataSectionHoldsTheRecommendedSettings) {
   EXPECT_EQ(d.imageSize, -1);  // absent: the program's own default
   EXPECT_EQ(d.paperSize, QStringLiteral("4x6in"));
   EXPECT_TRUE(d.cutLines);
+  EXPECT_EQ(d.suggestHead, 1);  // the head's marking is suggested after each load
   EXPECT_GE(d.paperGap, 1);
   // The first template is the one selected at the first start.
   const QStringList sections = ini.ReadSections();

@@ -7,11 +7,8 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
 
+#include "DropFile.h"
 #include "FormsFixture.h"
 #include "platform/IniFile.h"
 
@@ -92,14 +89,7 @@ class HostileLoading : public FormsTest {
     red.fill(Qt::red);
     ASSERT_TRUE(red.save(photo, "PNG"));
   }
-  static void Drop(const QString& path) {
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form1, &enter);
-    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form1, &drop);
-  }
+  static void Drop(const QString& path) { DropFile(Form1, path); }
   // The first photo is still the one loaded and shown.
   void ExpectFirstPhotoKept(const char* what) {
     EXPECT_EQ(Form1->ImageFileName, QStringLiteral("keep.png")) << what;

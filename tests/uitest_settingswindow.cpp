@@ -3,6 +3,7 @@
 // hands the saved values to the main window.
 #include "FormsFixture.h"
 
+#include "forms/HeadSuggestion.h"
 #include "forms/Unit4.h"
 #include "imaging/PaperSize.h"
 #include "platform/IniFile.h"
@@ -15,7 +16,7 @@ namespace {
 
 const QByteArray kFull =
     "[Data]\nJPEG_Quality=$5A\nNo_Frame=1\nImage_Size=600\nCapture_Source=1\nCapture_Dpi=300\n"
-    "Paper_Size=A6\nPaper_Gap=3\nCut_Lines=1\nSave_Country=USA\n"
+    "Paper_Size=A6\nPaper_Gap=3\nCut_Lines=1\nSuggest_Head=1\nSave_Country=USA\n"
     "[USA]\nFramWidth=51\nFramHeight=51\nMin=25\nMax=35\nCols=1\nRows=2\n";
 
 void Retype(QLineEdit* edit, const QString& text) {
@@ -49,6 +50,7 @@ TEST_F(SettingsWindow, TheLastMenuItemOpensItWithTheValuesRead) {
   EXPECT_EQ(Form4->Paper->currentText(), "A6");
   EXPECT_EQ(Form4->Gap->text(), "3");
   EXPECT_TRUE(Form4->CutLines->isChecked());
+  EXPECT_TRUE(Form4->SuggestHead->isChecked());
   EXPECT_EQ(Form4->FileName->text(), SettingsFile());
   EXPECT_TRUE(dialogs->errors.isEmpty());
   // Opened the first time centred on the main window (to the rounding of odd sizes).
@@ -61,6 +63,7 @@ TEST_F(SettingsWindow, WithoutAFileItShowsTheDefaults) {
   Open();
   EXPECT_EQ(Form4->Values(), DataSettings{});
   EXPECT_TRUE(Form4->Outline->isChecked());
+  EXPECT_FALSE(Form4->SuggestHead->isChecked());
   EXPECT_EQ(Form4->Paper->currentText(), "");
 }
 
@@ -77,6 +80,8 @@ TEST_F(SettingsWindow, SaveWritesEveryKeyAndTheMainWindowTakesThem) {
   Retype(Form4->Paper->lineEdit(), "100x150");
   Retype(Form4->Gap, "x2y");  // the field takes the digits only
   QTest::mouseClick(Form4->CutLines, Qt::LeftButton, Qt::NoModifier, QPoint(4, Form4->CutLines->height() / 2));
+  ASSERT_TRUE(Form1->Suggester->Enabled());
+  QTest::mouseClick(Form4->SuggestHead, Qt::LeftButton, Qt::NoModifier, QPoint(4, Form4->SuggestHead->height() / 2));
   QTest::mouseClick(Form4->SaveButton, Qt::LeftButton);
   ASSERT_TRUE(dialogs->errors.isEmpty()) << dialogs->errors.join("\n").toStdString();
 
@@ -89,11 +94,12 @@ TEST_F(SettingsWindow, SaveWritesEveryKeyAndTheMainWindowTakesThem) {
   expected.paperSize = QStringLiteral("100x150");
   expected.paperGap = 2;
   expected.cutLines = false;
+  expected.suggestHead = 0;
   expected.saveCountry = QStringLiteral("USA");  // not this window's to change
   EXPECT_EQ(OnFile(), expected);
   const QByteArray file = ReadSettings();
   EXPECT_TRUE(file.contains("JPEG_Quality=75\nNo_Frame=0\nImage_Size=-1\nCapture_Source=0\nCapture_Dpi=600\n"
-                            "Paper_Size=100x150\nPaper_Gap=2\nCut_Lines=0\nSave_Country=USA\n"))
+                            "Paper_Size=100x150\nPaper_Gap=2\nCut_Lines=0\nSuggest_Head=0\nSave_Country=USA\n"))
       << file.toStdString();
   EXPECT_TRUE(file.endsWith("[USA]\nFramWidth=51\nFramHeight=51\nMin=25\nMax=35\nCols=1\nRows=2\n"));
 
@@ -105,6 +111,7 @@ TEST_F(SettingsWindow, SaveWritesEveryKeyAndTheMainWindowTakesThem) {
   EXPECT_EQ(Form1->PaperSize, "100x150");
   EXPECT_EQ(Form1->PaperGap, 2);
   EXPECT_FALSE(Form1->CutLines);
+  EXPECT_FALSE(Form1->Suggester->Enabled());
 
   // Opened again, it shows what was written.
   Form4->CloseButton->click();

@@ -1,6 +1,7 @@
 // The first start with the shipped Settings file: its templates listed, its first one selected.
 #include "FormsFixture.h"
 
+#include "forms/HeadSuggestion.h"
 #include "platform/IniFile.h"
 
 using namespace kadrio;
@@ -34,6 +35,7 @@ TEST_F(Shipped, FirstStartListsTheShippedTemplatesWithTheFirstSelected) {
   EXPECT_EQ(Form1->CaptureDpi, 300);
   EXPECT_EQ(Form1->PaperSize, "4x6in");
   EXPECT_TRUE(Form1->CutLines);
+  EXPECT_TRUE(Form1->Suggester->Enabled());
   EXPECT_TRUE(dialogs->errors.isEmpty());
   // Reading changed nothing in the file.
   EXPECT_EQ(ReadSettings(), content);

@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include "forms/FormLook.h"
+#include "forms/HeadSuggestion.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "imaging/CaptureSize.h"
@@ -95,6 +96,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   BuildOverlays();
   BuildTemplatePanel();
   BuildMenu();
+  Suggester = new HeadSuggester(this);
   FormCreate();
 }
 
@@ -394,6 +396,7 @@ void TForm1::Loadafile1Click() {
   Image1->SetPicture(photo);
   ImageFileName = QFileInfo(path).fileName();
   ImageFilePath = QFileInfo(path).absoluteFilePath();
+  Suggester->PhotoLoaded();
 }
 
 void TForm1::WMDropFiles(const QStringList& paths) {
@@ -412,6 +415,7 @@ void TForm1::LoadShowingFailure(const QString& path) {
     ImageFileName = QFileInfo(path).fileName();
     ImageFilePath = QFileInfo(path).absoluteFilePath();
     Image2->hide();
+    Suggester->PhotoLoaded();
   } catch (const std::exception& e) {
     dialogs::ShowPlainMessage(QString::fromStdString(e.what()));
   }
@@ -427,6 +431,7 @@ void TForm1::PlaceFrame(const Box& frame) { Shape2->setGeometry(frame.left, fram
 
 void TForm1::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
   if (button == Qt::RightButton || !PhotoLoaded()) return;
+  Suggester->UserMarking();
   if (Shape1->isVisible()) {
     Shape1->hide();
     Shape2->hide();
@@ -472,6 +477,7 @@ void TForm1::SizeValChange() {
 
 void TForm1::StepHeadSize(bool up) {
   if (DownY == 0) return;
+  Suggester->UserMarking();
   // A press that did not become a marking leaves DownY set; before the first marking there is
   // no bar and no scale to lay a frame from, so only the size field moves, within Min..Max.
   if (PixelsPerMm == 0) {
@@ -493,6 +499,7 @@ void TForm1::StepHeadSize(bool up) {
 }
 
 void TForm1::NudgeFrame(int dx, int dy) {
+  Suggester->UserMarking();
   Shape2->move(Shape2->x() + dx, Shape2->y() + dy);
   // Before the first marking there is no scale yet; the hidden label is left alone then.
   if (dy != 0 && PixelsPerMm != 0) UpdateCrownMargin();
@@ -641,6 +648,7 @@ void TForm1::ApplyDataSettings(const DataSettings& settings) {
   PaperSize = settings.paperSize;
   PaperGap = settings.paperGap;
   CutLines = settings.cutLines;
+  Suggester->SetEnabled(settings.suggestHead == 1);
 }
 
 void TForm1::LoadTemplate(const QString& name) {

@@ -21,6 +21,8 @@
 
 namespace kadrio {
 
+class HeadSuggester;
+
 // The name of the template recorded when the main window closes.
 extern QString CurrentTemplate;
 
@@ -86,6 +88,7 @@ class TForm1 : public QWidget {
   QAction* About1;
   QAction* Settings1;  // opens the Settings window
   QString opdFileName;  // the open dialog's last choice, offered again next time
+  HeadSuggester* Suggester;  // lays the found head's marking after a load when Suggest_Head is on
 
   bool PhotoLoaded() const { return Image1->HasGraphic(); }
   FrameTemplate CurrentFrameTemplate() const;

@@ -66,6 +66,7 @@ TForm4::TForm4(QWidget* parent)
   Paper->addItems(PaperSizeNames());
   Gap = NumberField(this);
   CutLines = new QCheckBox(QStringLiteral("Cut lines along the gaps"), this);
+  SuggestHead = new QCheckBox(QStringLiteral("Suggest the head's marking after loading a photo"), this);
   FileName = new QLineEdit(this);
   FileName->setReadOnly(true);
   FileName->setMinimumWidth(FileName->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
@@ -82,6 +83,7 @@ TForm4::TForm4(QWidget* parent)
   form->addRow(QStringLiteral("Paper size:"), WithHint(Paper, "empty: tile without paper", this));
   form->addRow(QStringLiteral("Gap:"), WithHint(Gap, "mm between the photos", this));
   form->addRow(QString(), CutLines);
+  form->addRow(QString(), SuggestHead);
   form->addRow(QStringLiteral("Settings file:"), FileName);
 
   auto* buttons = new QHBoxLayout;
@@ -127,6 +129,7 @@ void TForm4::ShowValues(const DataSettings& s) {
   Paper->setEditText(s.paperSize);
   Gap->SetValue(s.paperGap);
   CutLines->setChecked(s.cutLines);
+  SuggestHead->setChecked(s.suggestHead == 1);
 }
 
 DataSettings TForm4::Values() const {
@@ -139,6 +142,7 @@ DataSettings TForm4::Values() const {
   s.paperSize = Paper->currentText().trimmed();
   s.paperGap = NumberOf(Gap, "Gap");
   s.cutLines = CutLines->isChecked();
+  s.suggestHead = SuggestHead->isChecked() ? 1 : 0;
   return s;
 }
 

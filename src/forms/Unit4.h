@@ -27,6 +27,7 @@ class TForm4 : public QWidget {
   QComboBox* Paper;           // Paper_Size, editable: a name from the list or WxH in mm
   TValidateEdit* Gap;         // Paper_Gap
   QCheckBox* CutLines;        // Cut_Lines
+  QCheckBox* SuggestHead;     // Suggest_Head
   QLineEdit* FileName;        // the Settings file in use, read only
   QPushButton* SaveButton;
   QPushButton* CloseButton;

@@ -15,6 +15,7 @@ const std::vector<IntegerKey>& DataIntegerKeys() {
       {"Capture_Dpi", 0, 0, kMaxCaptureDpi},
       {"Paper_Gap", 2, 0, kMaxPaperGapMm},
       {"Cut_Lines", 0, INT32_MIN, INT32_MAX},
+      {"Suggest_Head", 0, 0, 1},
   };
   return keys;
 }
@@ -46,6 +47,7 @@ DataSettings ReadDataSettings(const TIniFile& ini) {
   s.paperSize = ini.ReadString(kDataSection, QStringLiteral("Paper_Size"), QString());
   s.paperGap = ReadBounded(ini, "Paper_Gap");
   s.cutLines = ReadBounded(ini, "Cut_Lines") != 0;
+  s.suggestHead = ReadBounded(ini, "Suggest_Head");
   return s;
 }
 
@@ -59,6 +61,7 @@ void WriteDataSettings(TIniFile& ini, const DataSettings& s) {
   ini.WriteString(kDataSection, QStringLiteral("Paper_Size"), s.paperSize.trimmed());
   write("Paper_Gap", s.paperGap);
   write("Cut_Lines", s.cutLines ? 1 : 0);
+  write("Suggest_Head", s.suggestHead);
 }
 
 }  // namespace kadrio

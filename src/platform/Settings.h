@@ -22,6 +22,7 @@ struct DataSettings {
   QString paperSize;          // "Paper_Size": empty tiles without gaps, else a paper (PaperSize.h)
   int32_t paperGap = 2;       // "Paper_Gap": millimetres between photos on a paper sheet
   bool cutLines = false;      // "Cut_Lines": thin grey lines along the gaps of a paper sheet
+  int32_t suggestHead = 0;    // "Suggest_Head": 1 lays the found head's marking after a load
   QString saveCountry = QStringLiteral("UK");  // "Save_Country": the template last used
   friend bool operator==(const DataSettings&, const DataSettings&) = default;
 };

@@ -28,6 +28,7 @@ void CheckDataSettings(const DataSettings& s) {
   CheckRange("Capture from", "Capture_Source", s.captureSource);
   CheckRange("Print resolution", "Capture_Dpi", s.captureDpi);
   CheckRange("Gap", "Paper_Gap", s.paperGap);
+  CheckRange("Suggest the head's marking", "Suggest_Head", s.suggestHead);
   const QString paper = s.paperSize.trimmed();
   if (!paper.isEmpty() && !ParsePaperSize(paper)) throw Error(PaperSizeRefusal(paper).toStdString());
 }

@@ -1,0 +1,132 @@
+#include "forms/HeadSuggestion.h"
+
+#include <QEvent>
+#include <QImage>
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+#include "forms/Unit1.h"
+#include "imaging/DisplayPoint.h"
+#include "imaging/FrameGeometry.h"
+#include "platform/widgets/Application.h"
+
+namespace kadrio {
+
+namespace {
+
+std::optional<vision::HeadSuggestion> FindNoHead(const QImage&, const std::atomic<bool>*) { return std::nullopt; }
+
+}  // namespace
+
+HeadFinderFunction& HeadFinderHook() {
+  static HeadFinderFunction finder = FindNoHead;
+  return finder;
+}
+
+void ResetHeadFinder() { HeadFinderHook() = FindNoHead; }
+
+struct HeadSuggester::Search {
+  quint64 load = 0;
+  std::atomic<bool> cancel{false};
+  std::thread thread;
+};
+
+HeadSuggester::HeadSuggester(TForm1* form) : QObject(form), form_(form), view_(form->Image1) {
+  form->Image1->installEventFilter(this);
+}
+
+HeadSuggester::~HeadSuggester() {
+  CancelAll();
+  for (const auto& search : searches_)
+    if (search->thread.joinable()) search->thread.join();
+}
+
+void HeadSuggester::SetEnabled(bool on) {
+  enabled_ = on;
+  if (!on) {
+    waitingForPaint_ = false;
+    CancelAll();
+  }
+}
+
+void HeadSuggester::CancelAll() {
+  for (const auto& search : searches_) search->cancel = true;
+}
+
+void HeadSuggester::UserMarking() {
+  userMarked_ = true;
+  CancelAll();
+}
+
+void HeadSuggester::PhotoLoaded() {
+  ++load_;
+  userMarked_ = false;
+  CancelAll();
+  waitingForPaint_ = enabled_;
+}
+
+// The search starts once the new photo has been painted, so it never delays the first sight
+// of the photo: the paint posts the start, which runs when the paint is done.
+bool HeadSuggester::eventFilter(QObject* watched, QEvent* event) {
+  if (waitingForPaint_ && watched == view_ && event->type() == QEvent::Paint) {
+    waitingForPaint_ = false;
+    QMetaObject::invokeMethod(this, [this, load = load_] { Start(load); }, Qt::QueuedConnection);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void HeadSuggester::Start(quint64 load) {
+  if (load != load_ || !enabled_ || userMarked_ || !form_->PhotoLoaded()) return;
+  const HeadFinderFunction finder = HeadFinderHook();
+  if (!finder) return;
+  auto search = std::make_unique<Search>();
+  search->load = load;
+  // The worker shares the photo's pixels: a write through the window's picture would detach
+  // a copy of its own first, so these never change under the finder.
+  const QImage picture = form_->Image1->Picture();
+  const std::atomic<bool>* cancel = &search->cancel;
+  try {
+    search->thread = std::thread([this, finder, picture, cancel, load] {
+      std::optional<vision::HeadSuggestion> found;
+      try {
+        found = finder(picture, cancel);
+      } catch (...) {
+        found.reset();  // a finder that fails suggests nothing; the user marks by hand as before
+      }
+      // This object outlives the thread (its destructor joins), so posting to it is safe.
+      QMetaObject::invokeMethod(this, [this, load, found] { Answer(load, found); }, Qt::QueuedConnection);
+    });
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: no suggestion, the photo is marked by hand
+  }
+  searches_.push_back(std::move(search));
+}
+
+void HeadSuggester::Answer(quint64 load, const std::optional<vision::HeadSuggestion>& found) {
+  const auto done = std::find_if(searches_.begin(), searches_.end(), [load](const auto& s) { return s->load == load; });
+  if (done != searches_.end()) {
+    (*done)->thread.join();  // its last act was to post this answer
+    searches_.erase(done);
+  }
+  bool laid = false;
+  if (found && load == load_ && enabled_ && !userMarked_ && form_->PhotoLoaded())
+    Guarded([&] { laid = LaySuggestedMarking(*form_, *found); });
+  emit Answered(laid);
+}
+
+bool LaySuggestedMarking(TForm1& form, const vision::HeadSuggestion& head) {
+  const QImage& photo = form.Image1->Picture();
+  const TRect shown = form.Image1->DisplayedRect();
+  const auto crown = PictureToDisplayed(head.crownX, head.crownY, photo.width(), photo.height(), shown);
+  const auto chin = PictureToDisplayed(head.crownX, head.chinY, photo.width(), photo.height(), shown);
+  // A press on row 0 reads as no press, and a short drag lays nothing: the same holds here.
+  if (!crown || !chin || crown->y == 0 || chin->y - crown->y < kMinimumMarkPixels) return false;
+  // The press and release of that drag, through the window's own handlers.
+  form.DownX = crown->x;
+  form.DownY = crown->y;
+  form.Image1MouseUp(Qt::LeftButton, Qt::NoModifier, crown->x, chin->y);
+  return true;
+}
+
+}  // namespace kadrio

@@ -1,0 +1,333 @@
+// The head suggestion in the main window: with Suggest_Head=1 the finder runs on a worker
+// thread after every load and its crown and chin are laid as the drag between them would lay
+// them, unless the user has started a marking or loaded another photo meanwhile.
+#include "FormsFixture.h"
+
+#include <QSignalSpy>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+#include "DropFile.h"
+#include "forms/HeadSuggestion.h"
+
+using namespace kadrio;
+using namespace kadrio::test;
+
+namespace {
+
+// A finder the test controls. It answers with `answer` applied to the picture it is given;
+// while `hold` is set it waits until the test releases it or the search is cancelled. It records
+// every call: the picture's size and pixels, and whether the search was cancelled when it returned.
+class FakeFinder {
+ public:
+  std::function<std::optional<vision::HeadSuggestion>(const QImage&)> answer;
+
+  void Hold() {
+    std::lock_guard lock(m_);
+    hold_ = true;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(m_);
+      hold_ = false;
+    }
+    cv_.notify_all();
+  }
+  int Calls() {
+    std::lock_guard lock(m_);
+    return int(sizes_.size());
+  }
+  int Returned() {
+    std::lock_guard lock(m_);
+    return int(cancelled_.size());
+  }
+  QSize SizeSeen(int call) {
+    std::lock_guard lock(m_);
+    return sizes_.at(call);
+  }
+  const uchar* PixelsSeen(int call) {
+    std::lock_guard lock(m_);
+    return pixels_.at(call);
+  }
+  bool CancelledSeen(int call) {
+    std::lock_guard lock(m_);
+    return cancelled_.at(call);
+  }
+
+  std::optional<vision::HeadSuggestion> operator()(const QImage& picture, const std::atomic<bool>* cancel) {
+    std::unique_lock lock(m_);
+    sizes_.push_back(picture.size());
+    pixels_.push_back(picture.constBits());
+    // Waits in short slices so a cancel is seen without anyone notifying.
+    while (hold_ && !(cancel && cancel->load())) cv_.wait_for(lock, std::chrono::milliseconds(2));
+    cancelled_.push_back(cancel && cancel->load());
+    lock.unlock();
+    return answer ? answer(picture) : std::nullopt;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool hold_ = false;
+  std::vector<QSize> sizes_;
+  std::vector<const uchar*> pixels_;
+  std::vector<bool> cancelled_;
+};
+
+// The head at fixed fractions of the picture: crown at (0.4639 w, 0.2947 h), chin at 0.5880 h.
+// On a 1080 x 682 photo shown at 540 x 341 that is the drag (250, 100) -> (250, 200).
+std::optional<vision::HeadSuggestion> HeadAtFractions(const QImage& p) {
+  return vision::HeadSuggestion{501.0 / 1080 * p.width(), 201.0 / 682 * p.height(), 401.0 / 682 * p.height()};
+}
+
+// Everything a marking shows, and the state the head-size steps and nudges work from.
+std::string MarkingShown() {
+  const TForm1& f = *Form1;
+  std::ostringstream s;
+  auto rect = [&s](const QRect& r) { s << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height() << "; "; };
+  s << "shown " << f.Shape1->isVisible() << f.Shape2->isVisible() << f.Label7->isVisible() << f.Label8->isVisible()
+    << "; bar ";
+  rect(f.Shape1->geometry());
+  s << "frame ";
+  rect(f.Shape2->geometry());
+  s << "caption " << f.windowTitle().toStdString() << "; size " << f.Label7->text().toStdString() << " at "
+    << f.Label7->x() << ',' << f.Label7->y() << "; margin " << f.Label8->text().toStdString() << " at "
+    << f.Label8->x() << ',' << f.Label8->y() << "; down " << f.DownX << ',' << f.DownY << " up " << f.UpY
+    << "; px/mm " << double(f.PixelsPerMm) << "; field " << f.SizeVal->Value();
+  return s.str();
+}
+
+}  // namespace
+
+class HeadSuggestion : public FormsTest {
+ protected:
+  std::shared_ptr<FakeFinder> finder = std::make_shared<FakeFinder>();
+  std::unique_ptr<QSignalSpy> answers;
+
+  void SetUp() override {
+    FormsTest::SetUp();
+    finder->answer = HeadAtFractions;
+    HeadFinderHook() = [f = finder](const QImage& p, const std::atomic<bool>* cancel) { return (*f)(p, cancel); };
+  }
+  void TearDown() override {
+    finder->Release();
+    answers.reset();
+    FormsTest::TearDown();
+    ResetHeadFinder();
+  }
+
+  // Starts the program with the given [Data] lines, watching the suggester's answers.
+  void Start(const QByteArray& data = "Suggest_Head=1\n") {
+    WriteSettings("[Data]\n" + data);
+    StartProgram();
+    Watch();
+  }
+  void Watch() { answers = std::make_unique<QSignalSpy>(Form1->Suggester, &HeadSuggester::Answered); }
+  // Waits for the n-th answer (counted from 1) and tells whether it laid the marking.
+  bool Answer(int n) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answers->count() >= n; })) << "no answer " << n;
+    return answers->count() >= n && answers->at(n - 1).at(0).toBool();
+  }
+
+  QString MakePng(const QString& name, QSize size) {
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(PatternPhoto(size.width(), size.height()).save(path, "PNG"));
+    return path;
+  }
+  static void Drop(const QString& path) { DropFile(Form1, path); }
+  void Choose(const QString& path) {
+    dialogs->openAnswers.push_back(path);
+    Form1->Loadafile1->trigger();
+  }
+  // What a hand-made drag lays: a click first takes away the marking shown, as a user's would.
+  static std::string DraggedMarking(QPoint from, QPoint to) {
+    if (Form1->Shape1->isVisible()) QTest::mouseClick(Form1->Image1, Qt::LeftButton, Qt::NoModifier, from);
+    Drag(Form1->Image1, from, to);
+    return MarkingShown();
+  }
+};
+
+TEST_F(HeadSuggestion, EveryWayOfLoadingLaysTheMarkingTheDragFromCrownToChinLays) {
+  struct Case {
+    const char* way;
+    std::function<void(const QString&)> load;
+  };
+  const Case cases[] = {
+      {"menu", [this](const QString& p) { Choose(p); }},
+      {"drop", [](const QString& p) { Drop(p); }},
+      // Named on the command line: loaded before the window is first painted.
+      {"start argument", [](const QString& p) { OpenStartFiles({p}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    if (Form1) DestroyForms();
+    WriteSettings("[Data]\nSuggest_Head=1\n");
+    CreateForms();
+    Watch();
+    const int callsBefore = finder->Calls();
+    c.load(MakePng(QString::fromLatin1(c.way) + ".png", QSize(1080, 682)));
+    ASSERT_TRUE(Answer(1));
+    ASSERT_EQ(finder->Calls(), callsBefore + 1);
+    // The finder saw the photo shown, its very pixels rather than a copy.
+    EXPECT_EQ(finder->SizeSeen(callsBefore), QSize(1080, 682));
+    EXPECT_EQ(finder->PixelsSeen(callsBefore), Form1->Image1->Picture().constBits());
+    EXPECT_EQ(Form1->Image1->DisplayedRect(), Rect(0, 0, 540, 341));
+    const std::string suggested = MarkingShown();
+    EXPECT_EQ(suggested, DraggedMarking(QPoint(250, 100), QPoint(250, 200)));
+    EXPECT_TRUE(Form1->Shape2->isVisible());
+    EXPECT_TRUE(Form1->windowTitle().contains(QString::fromLatin1(c.way) + ".png")) << Form1->windowTitle().toStdString();
+    EXPECT_TRUE(dialogs->errors.isEmpty() && dialogs->plainMessages.isEmpty());
+  }
+}
+
+// Head-size steps, nudges and a resize of the window work on a suggested marking exactly as
+// on the same marking dragged by hand.
+TEST_F(HeadSuggestion, StepsNudgesAndResizesTreatTheSuggestedMarkingAsADraggedOne) {
+  Start();
+  const QString path = MakePng("face.png", QSize(1080, 682));
+  auto edit = [] {
+    CtrlKey(Form1, Qt::Key_Plus);
+    CtrlKey(Form1, Qt::Key_Left);
+    CtrlKey(Form1, Qt::Key_Down);
+    Form1->resize(700, 500);
+    return MarkingShown();
+  };
+  Drop(path);
+  ASSERT_TRUE(Answer(1));
+  const std::string suggested = edit();
+
+  DestroyForms();
+  Start("Suggest_Head=0\n");
+  Drop(path);
+  Drag(Form1->Image1, QPoint(250, 100), QPoint(250, 200));
+  EXPECT_EQ(suggested, edit());
+  EXPECT_EQ(finder->Calls(), 1);
+}
+
+// The user has the last word: a drag, or only a press on the photo, made while the finder
+// runs cancels the search and keeps its answer from being laid.
+TEST_F(HeadSuggestion, AMarkingStartedBeforeTheFinderEndsWins) {
+  Start();
+  const QString path = MakePng("face.png", QSize(1080, 682));
+  struct Case {
+    const char* what;
+    std::function<void()> user;
+  };
+  const Case cases[] = {
+      {"drag", [] { Drag(Form1->Image1, QPoint(100, 60), QPoint(100, 250)); }},
+      {"press", [] { QTest::mouseClick(Form1->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(100, 60)); }},
+  };
+  int answer = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (Form1->Shape1->isVisible()) QTest::mouseClick(Form1->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    finder->Hold();
+    const int calls = finder->Calls();
+    Drop(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finder->Calls() == calls + 1; }));
+    c.user();
+    const std::string users = MarkingShown();
+    finder->Release();
+    EXPECT_FALSE(Answer(++answer));
+    EXPECT_TRUE(finder->CancelledSeen(calls));
+    EXPECT_EQ(MarkingShown(), users);
+  }
+}
+
+TEST_F(HeadSuggestion, ASecondLoadCancelsTheFirstSearchAndIgnoresItsAnswer) {
+  Start();
+  finder->Hold();
+  Drop(MakePng("first.png", QSize(1080, 682)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finder->Calls() == 1; }));
+  const QString second = MakePng("second.png", QSize(540, 800));
+  Drop(second);
+  // The first search is told to stop; it still answers, and its answer is ignored.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finder->Returned() == 1; }));
+  EXPECT_TRUE(finder->CancelledSeen(0));
+  EXPECT_FALSE(Answer(1));
+  EXPECT_FALSE(Form1->Shape1->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finder->Calls() == 2; }));
+  finder->Release();
+  ASSERT_TRUE(Answer(2));
+  EXPECT_FALSE(finder->CancelledSeen(1));
+  EXPECT_EQ(finder->SizeSeen(1), QSize(540, 800));
+  // 540 x 800 is shown at 230 x 341: crown (250.5, 235.8) -> (106, 100), chin 470.4 -> 200.
+  const std::string suggested = MarkingShown();
+  EXPECT_TRUE(Form1->windowTitle().contains("second.png"));
+  EXPECT_EQ(suggested, DraggedMarking(QPoint(106, 100), QPoint(106, 200)));
+}
+
+// Off (absent, 0, or a value out of its range) runs no finder at all; 1 runs it, but only
+// once the photo has been painted.
+TEST_F(HeadSuggestion, TheSettingDecidesWhetherTheFinderRuns) {
+  struct Case {
+    QByteArray data;
+    bool painted;
+    int calls;
+  };
+  const Case cases[] = {{"", true, 0},
+                        {"Suggest_Head=0\n", true, 0},
+                        {"Suggest_Head=2\n", true, 0},
+                        {"Suggest_Head=1\n", true, 1},
+                        {"Suggest_Head=1\n", false, 0}};
+  const QString path = MakePng("face.png", QSize(1080, 682));
+  for (const auto& [data, painted, calls] : cases) {
+    SCOPED_TRACE(data.toStdString() + (painted ? "painted" : "not painted"));
+    if (Form1) DestroyForms();
+    const int before = finder->Calls();
+    Start(data);
+    EXPECT_EQ(Form1->Suggester->Enabled(), data.contains("=1"));
+    Drop(path);
+    if (painted) Form1->Image1->repaint();  // the paint posts the search's start,
+    QCoreApplication::sendPostedEvents(Form1->Suggester);  // which then runs
+    DestroyForms();  // waits for a search started
+    EXPECT_EQ(finder->Calls() - before, calls);
+    EXPECT_FALSE(Form1);
+  }
+}
+
+TEST_F(HeadSuggestion, NothingFoundOrAFailingFinderChangesNothingAndSaysNothing) {
+  const std::function<std::optional<vision::HeadSuggestion>(const QImage&)> answers[] = {
+      [](const QImage&) { return std::optional<vision::HeadSuggestion>(); },
+      [](const QImage&) -> std::optional<vision::HeadSuggestion> { throw std::runtime_error("model broken"); },
+      // Found, but shorter than a drag must be: no marking either.
+      [](const QImage&) { return vision::HeadSuggestion{500, 300, 310}; },
+  };
+  Start();
+  const QString path = MakePng("face.png", QSize(1080, 682));
+  int answer = 0;
+  for (const auto& a : answers) {
+    finder->answer = a;
+    if (Form1->Shape1->isVisible()) QTest::mouseClick(Form1->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    // First with no marking shown, then with one from the photo before.
+    const QString caption = Form1->windowTitle();
+    Drop(path);
+    EXPECT_FALSE(Answer(++answer));
+    EXPECT_FALSE(Form1->Shape1->isVisible());
+    EXPECT_EQ(Form1->windowTitle(), caption);
+    Drag(Form1->Image1, QPoint(200, 100), QPoint(200, 200));
+    const std::string marked = MarkingShown();
+    Drop(path);
+    EXPECT_FALSE(Answer(++answer));
+    EXPECT_EQ(MarkingShown(), marked);
+  }
+  EXPECT_TRUE(dialogs->errors.isEmpty()) << dialogs->errors.join("\n").toStdString();
+  EXPECT_TRUE(dialogs->plainMessages.isEmpty());
+}
+
+TEST_F(HeadSuggestion, ClosingTheWindowDuringASearchCancelsItAndEnds) {
+  Start();
+  finder->Hold();
+  Drop(MakePng("face.png", QSize(1080, 682)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finder->Calls() == 1; }));
+  EXPECT_TRUE(Form1->close());
+  DestroyForms();  // must not wait for the held finder: the cancel ends it
+  ASSERT_EQ(finder->Returned(), 1);
+  EXPECT_TRUE(finder->CancelledSeen(0));
+  QCoreApplication::processEvents();  // an answer posted to the closed window goes nowhere
+  EXPECT_TRUE(dialogs->errors.isEmpty());
+}
