@@ -179,7 +179,8 @@ bool UnfilterRow(uint8_t filter, const uint8_t* row, uint8_t* out, const uint8_t
 
 QImage ReadPlainRgbPng(const uint8_t* data, size_t size) {
   Chunks c;
-  if (size < 8 || !ScanChunks(data, size, &c)) return QImage();
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (size < 8 || std::memcmp(data, kSignature, 8) != 0 || !ScanChunks(data, size, &c)) return QImage();
   CheckPictureSize(c.width, c.height);
 
   // The compressed stream, joined when it is split over several chunks.

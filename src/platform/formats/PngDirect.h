@@ -1,5 +1,7 @@
 #pragma once
-// The fast way through a PNG file in the common photo layout (see PngDirect.cpp).
+// The two ways through a PNG file: the fast one for the common photo layout (PngDirect.cpp)
+// and libpng for everything (PngReader.cpp). ReadPng tries the first, then the second.
+#include <QByteArray>
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
@@ -10,5 +12,8 @@ namespace kadrio::formats {
 // sound, or a null picture when the file is anything else and libpng is to decode it.
 // Throws Error only for a picture too large to hold, as libpng's path would.
 QImage ReadPlainRgbPng(const uint8_t* data, size_t size);
+
+// Any PNG file through libpng, as an opaque picture; throws Error with a clear message.
+QImage ReadPngWithLibpng(const QByteArray& bytes);
 
 }  // namespace kadrio::formats

@@ -83,9 +83,14 @@ bool ReadRows(png_structp png, uint8_t* bits, size_t stride, const Header& h, vo
 }  // namespace
 
 QImage ReadPng(const QByteArray& bytes) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+  if (QImage plain = ReadPlainRgbPng(data, size_t(bytes.size())); !plain.isNull()) return plain;
+  return ReadPngWithLibpng(bytes);
+}
+
+QImage ReadPngWithLibpng(const QByteArray& bytes) {
   PngSource source{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), 0, "", false};
   if (source.size < 8 || png_sig_cmp(source.data, 0, 8) != 0) Fail("corrupt PNG data (Not a PNG file)");
-  if (QImage plain = ReadPlainRgbPng(source.data, source.size); !plain.isNull()) return plain;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, OnError, OnWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   struct Release {
