@@ -9,7 +9,7 @@ Usage:
     /usr/bin/python3 bench/compare_pillow.py --bench BUILD/bench/kadrio-bench [--reps 7] [--workdir DIR]
 
 The script makes its test pictures (photo-like BMPs of 6000x4000, 4000x3000 and 362x466 pixels
-and a 24-megapixel JPEG), then for each operation runs kadrio-bench (KBENCH_REPS repetitions in
+and a 24-megapixel JPEG and PNG), then for each operation runs kadrio-bench (KBENCH_REPS repetitions in
 one process, on every core and again on one thread) and the same work in Pillow in this process,
 the same number of times, on the same machine in the same run. Only the operation itself is
 timed on both sides: loading the input and writing the output are outside the clock. Medians
@@ -120,6 +120,9 @@ def main():
     pictures["24mp"][0].save(path("p6000x4000.jpg"), "JPEG", quality=90)
     with open(path("p6000x4000.jpg"), "rb") as f:
         jpeg_bytes = f.read()
+    pictures["24mp"][0].save(path("p6000x4000.png"), "PNG")  # Pillow's default compression
+    with open(path("p6000x4000.png"), "rb") as f:
+        png_bytes = f.read()
 
     # Both sides start from the same decoded files.
     loaded = {}
@@ -133,6 +136,11 @@ def main():
 
     def decode():
         im = Image.open(io.BytesIO(jpeg_bytes))
+        im.load()
+        return im
+
+    def decode_png():
+        im = Image.open(io.BytesIO(png_bytes))
         im.load()
         return im
 
@@ -152,6 +160,7 @@ def main():
         ("Sharpen 2 24 MP (3x3 kernel)", "sharpen", "p6000x4000.bmp", (2,), (6000, 4000),
          lambda: big.filter(SHARPEN_KERNEL)),
         ("JPEG decode 24 MP", "jpeg-decode", "p6000x4000.jpg", (), (6000, 4000), decode),
+        ("PNG decode 24 MP", "png-decode", "p6000x4000.png", (), (6000, 4000), decode_png),
         ("JPEG encode q80 24 MP", "jpeg-encode", "p6000x4000.bmp", (80,), (6000, 4000), encode),
         ("Tile 4x2 of 362x466", "tile", "p362x466.bmp", (4, 2), (1448, 932), lambda: pillow_tile(small, 4, 2)),
     ]

@@ -11,6 +11,7 @@
 //   lighten 10            Lighten by the given percentage     (IN: 24-bit BMP)
 //   sharpen 2             the five-point Sharpen of strength 2 (IN: 24-bit BMP)
 //   jpeg-decode           decode IN's bytes, already in memory (IN: JPEG)
+//   png-decode            decode IN's bytes, already in memory, to the working 24-bit picture (IN: PNG)
 //   jpeg-encode 80        encode into memory at quality 80    (IN: 24-bit BMP, OUT: the JPEG)
 //   jpeg-decode-library   the JPEG library alone decoding IN's bytes into blue-green-red-pad
 //                         pixels, all rows at once, into a buffer kept between repetitions
@@ -60,7 +61,8 @@ struct BadArguments {
 void Usage() {
   std::fputs(
       "usage: kadrio-bench OP IN OUT [ARGS...]\n"
-      "  resize W H lanczos3 | lighten PERCENT | sharpen ALPHA | jpeg-decode | jpeg-encode QUALITY | tile COLS ROWS\n"
+      "  resize W H lanczos3 | lighten PERCENT | sharpen ALPHA | jpeg-decode | png-decode | jpeg-encode QUALITY\n"
+      "  tile COLS ROWS\n"
       "  jpeg-decode-library | jpeg-encode-library QUALITY\n"
       "environment: KBENCH_REPS (repetitions, default 1), KBENCH_THREADS (imaging threads, default all cores)\n",
       stderr);
@@ -138,6 +140,13 @@ Operation Prepare(const std::string& op, const std::vector<const char*>& args) {
     need(0);
     o.decodesBytes = true;
     o.run = [](QImage& p, QByteArray& bytes) { p = PictureRegistry::Instance().LoadFromBytes("jpg", bytes); };
+  } else if (op == "png-decode") {
+    need(0);
+    o.decodesBytes = true;
+    o.run = [](QImage& p, QByteArray& bytes) {
+      p = PictureRegistry::Instance().LoadFromBytes("png", bytes);
+      MakeWorking24(p);
+    };
   } else if (op == "jpeg-encode") {
     need(1);
     const int quality = ToInt(args[0], 1, 100, "QUALITY");
@@ -160,8 +169,8 @@ Operation Prepare(const std::string& op, const std::vector<const char*>& args) {
 }
 
 bool KnownOp(const std::string& op) {
-  for (const char* known : {"resize", "lighten", "sharpen", "jpeg-decode", "jpeg-encode", "tile", "jpeg-decode-library",
-                            "jpeg-encode-library"})
+  for (const char* known : {"resize", "lighten", "sharpen", "jpeg-decode", "png-decode", "jpeg-encode", "tile",
+                            "jpeg-decode-library", "jpeg-encode-library"})
     if (op == known) return true;
   return false;
 }

@@ -47,7 +47,7 @@ deb=$(ls "$work"/deb/kadrio_*.deb)
 contents=$(dpkg-deb -c "$deb")
 for f in "${files[@]}"; do grep -qE " \./usr/$f\$" <<<"$contents" || fail "the package lacks /usr/$f"; done
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libqt6widgets6 libqt6printsupport6 libqt6gui6 libjpeg62-turbo libpng16-16 libtiff6 libgif7 libopenjp2-7 \
+for p in libqt6widgets6 libqt6printsupport6 libqt6gui6 libjpeg62-turbo libpng16-16 libdeflate0 libtiff6 libgif7 libopenjp2-7 \
          libgraphicsmagick-q16-3; do
   grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p: $depends"
 done

@@ -30,7 +30,7 @@ QImage NewOpaqueImage(int64_t width, int64_t height) {
 QImage OverWhite(QImage image) {
   if (image.isNull()) return image;
   if (!image.hasAlphaChannel()) {
-    if (image.format() == QImage::Format_RGB32) return image;
+    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_BGR888) return image;
     QImage converted = image.convertToFormat(QImage::Format_RGB32);
     if (converted.isNull()) Fail("not enough memory to convert the picture");
     return converted;

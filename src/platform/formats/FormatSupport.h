@@ -66,7 +66,8 @@ void CheckDataCanFill(int64_t width, int64_t height, uint64_t mostPixelsTheDataC
 // A picture whose pixels are not yet set; checked against the limits, large ones in huge pages.
 QImage NewPicture(int64_t width, int64_t height, QImage::Format format);
 
-// Composes any transparency over white and returns a Format_RGB32 picture.
+// Composes any transparency over white and returns a Format_RGB32 picture; an opaque picture
+// already in the working 24-bit format (Format_BGR888) is kept as it is.
 QImage OverWhite(QImage image);
 
 // One straight-alpha RGBA pixel composed over white, as 0xffRRGGBB.

@@ -1,14 +1,17 @@
 // PNG through libpng: palettes, grey levels, 16-bit samples, transparency and
-// interlacing are expanded to 8-bit BGRA. Stored sample values are kept as
-// they are (no gamma conversion), like the other readers. Errors come back by
-// longjmp, so the functions that call the library hold no objects with destructors.
+// interlacing are expanded to 8-bit blue, green, red, and alpha when the file has any.
+// Stored sample values are kept as they are (no gamma conversion), like the other readers.
+// Errors come back by longjmp, so the functions that call the library hold no objects with
+// destructors.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
 
 #include "platform/formats/FormatSupport.h"
+#include "platform/formats/PngDirect.h"
 
 namespace kadrio::formats {
 
@@ -42,23 +45,27 @@ void OnWarning(png_structp, png_const_charp) {}
 struct Header {
   png_uint_32 width = 0, height = 0;
   int passes = 1;
+  bool opaque = true;  // no alpha channel and no transparent colour
 };
 
+// Sets libpng's transforms so that rows come out ready for the picture: blue, green, red
+// (the working 24-bit layout) for opaque files, blue, green, red, alpha (ARGB32) otherwise.
 bool ReadHeader(png_structp png, png_infop info, Header* h) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
   int depth, colour, interlace;
   png_get_IHDR(png, info, &h->width, &h->height, &depth, &colour, &interlace, nullptr, nullptr);
+  const bool transparentColour = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  h->opaque = !(colour & PNG_COLOR_MASK_ALPHA) && !transparentColour;
   if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (transparentColour) png_set_tRNS_to_alpha(png);
   if (depth == 16) png_set_scale_16(png);
   if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
   png_set_bgr(png);
-  png_set_filler(png, 0xff, PNG_FILLER_AFTER);  // adds opaque alpha where the file has none
   h->passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  return png_get_rowbytes(png, info) == size_t(h->width) * 4;
+  return png_get_rowbytes(png, info) == size_t(h->width) * (h->opaque ? 3 : 4);
 }
 
 // Reads all rows into `bits`; returns the number of rows fully read before any error.
@@ -76,6 +83,12 @@ bool ReadRows(png_structp png, uint8_t* bits, size_t stride, const Header& h, vo
 }  // namespace
 
 QImage ReadPng(const QByteArray& bytes) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+  if (QImage plain = ReadPlainRgbPng(data, size_t(bytes.size())); !plain.isNull()) return plain;
+  return ReadPngWithLibpng(bytes);
+}
+
+QImage ReadPngWithLibpng(const QByteArray& bytes) {
   PngSource source{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), 0, "", false};
   if (source.size < 8 || png_sig_cmp(source.data, 0, 8) != 0) Fail("corrupt PNG data (Not a PNG file)");
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, OnError, OnWarning);
@@ -95,13 +108,20 @@ QImage ReadPng(const QByteArray& bytes) {
     Fail(std::string("corrupt PNG data (") + source.message + ")");
   }
   CheckPictureSize(header.width, header.height);
-  QImage image = NewPicture(header.width, header.height, QImage::Format_ARGB32);
-  image.fill(qRgba(255, 255, 255, 0));
+  // Rows go straight into the picture, so its memory is first touched by the decoder.
+  QImage image = NewPicture(header.width, header.height,
+                            header.opaque ? QImage::Format_BGR888 : QImage::Format_ARGB32);
   volatile png_uint_32 rowsDone = 0;
   if (!ReadRows(png, image.bits(), size_t(image.bytesPerLine()), header, &rowsDone)) {
-    // A file cut short shows the rows it holds; any other damage is reported.
+    // A file cut short shows the rows it holds, white below them; any other damage is reported.
     if (!(source.truncated && rowsDone > 0 && header.passes == 1))
       Fail(std::string("corrupt PNG data (") + source.message + ")");
+    // The library counts a row once it is in the picture; a failure while finishing the last
+    // row's data comes after that row was written.
+    const png_uint_32 counted = std::max(png_uint_32(rowsDone), png_get_current_row_number(png));
+    const size_t written = std::min(header.height, counted);
+    const size_t stride = size_t(image.bytesPerLine());
+    std::memset(image.bits() + written * stride, 0xff, (header.height - written) * stride);
   }
   return OverWhite(image);
 }
