@@ -15,6 +15,7 @@ PACKAGES=(
   poppler-utils
   python3
   desktop-file-utils appstream dpkg-dev file
+  help2man man-db
 )
 
 install_packages() {
