@@ -16,6 +16,7 @@ PACKAGES=(
   python3
   desktop-file-utils appstream dpkg-dev file
   help2man man-db
+  xvfb xdotool imagemagick fontconfig fonts-dejavu-core
 )
 
 install_packages() {
