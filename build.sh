@@ -16,6 +16,8 @@ PACKAGES=(
   poppler-utils
   python3
   desktop-file-utils appstream dpkg-dev file
+  help2man man-db
+  xvfb xdotool imagemagick fontconfig fonts-dejavu-core
 )
 
 install_packages() {

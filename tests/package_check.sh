@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and checks every installed file, validates the
-# desktop entry and the AppStream file, checks the Settings location of an installed program,
-# then builds the Debian package and checks its contents, its declared dependencies and that
+# Installs the build into a temporary prefix and checks every installed file (the manual pages
+# among them), validates the desktop entry and the AppStream file, checks the Settings location
+# of an installed program, then builds the Debian package and checks its contents, its declared dependencies and that
 # kadrio-cli runs from an unpacked copy.
 #   tests/package_check.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -18,6 +18,7 @@ files=(
   share/applications/$app.desktop
   share/metainfo/$app.metainfo.xml
   share/icons/hicolor/scalable/apps/kadrio.svg
+  share/man/man1/kadrio.1.gz share/man/man1/kadrio-cli.1.gz
 )
 for size in 16 24 32 48 64 128 256; do files+=("share/icons/hicolor/${size}x${size}/apps/kadrio.png"); done
 
@@ -27,6 +28,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in "${files[@]}"; do [ -f "$prefix/$f" ] || fail "cmake --install did not install $f"; done
 [ -x "$prefix/bin/kadrio" ] && [ -x "$prefix/bin/kadrio-cli" ] || fail "programs are not executable"
 cmp -s "$prefix/share/kadrio/kadrio.ini" "$src/resources/kadrio.ini" || fail "installed Settings file differs"
+for page in kadrio kadrio-cli; do
+  cmp -s "$prefix/share/man/man1/$page.1.gz" "$build/man/$page.1.gz" || fail "installed manual page $page.1.gz differs"
+done
 desktop-file-validate "$prefix/share/applications/$app.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml" >/dev/null || fail "appstreamcli validate"
 

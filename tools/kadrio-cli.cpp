@@ -10,6 +10,7 @@
 #include "cli/Commands.h"
 #include "cli/Head.h"
 #include "cli/Templates.h"
+#include "Version.h"
 #include "platform/PictureRegistry.h"
 
 namespace {
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
   if (command == QStringLiteral("--help") || command == QStringLiteral("-h") || command == QStringLiteral("help") ||
       args.contains(QStringLiteral("--help"))) {
     std::cout << UsageText() << SettingsHelpText(io.programDir);
+    return 0;
+  }
+  if (command == QStringLiteral("--version") || command == QStringLiteral("-v")) {
+    std::cout << "kadrio-cli " << kadrio::kVersion << "\n";
     return 0;
   }
   try {

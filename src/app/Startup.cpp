@@ -1,5 +1,8 @@
 #include "app/Startup.h"
 
+#include <iostream>
+
+#include "app/CommandLine.h"
 #include "forms/HeadSuggestion.h"
 #include "forms/Startup.h"
 #include "platform/PictureRegistry.h"
@@ -7,16 +10,37 @@
 
 namespace kadrio {
 
+namespace {
+
+int Answer(const CommandLineAnswer& answer) {
+  std::cout << answer.out << std::flush;
+  std::cerr << answer.err << std::flush;
+  return answer.exitCode;
+}
+
+QStringList ArgumentList(int argc, char** argv) {
+  QStringList list;
+  for (int i = 0; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
+  return list;
+}
+
+}  // namespace
+
 int RunProgram(int argc, char** argv) {
+  // --help and --version answer before any window system is opened, so they work without a display.
+  const CommandLineAnswer early = AnswerInformationOptions(ArgumentList(argc, argv));
+  if (early.answered) return Answer(early);
   // Every picture reader registers its extensions before any window exists.
   RegisterStandardReaders();
-  // The head finder the main window runs after each load. None is linked yet: it finds nothing.
-  ResetHeadFinder();
+  // The head finder the main window runs after each load.
+  HeadFinderHook() = vision::FindHead;
   TApplication app(argc, argv);
   TApplication::setApplicationName(QStringLiteral("Kadrio"));
+  const StartFiles start = ReadStartFiles(QCoreApplication::arguments());
+  if (start.refusal.answered) return Answer(start.refusal);
   app.setQuitOnLastWindowClosed(false);  // closing the main window ends the program, nothing else
   CreateForms();
-  OpenStartFiles(QCoreApplication::arguments().mid(1));
+  OpenStartFiles(start.files);
   const int code = app.exec();
   DestroyForms();
   return code;

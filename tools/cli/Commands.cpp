@@ -117,7 +117,8 @@ Commands:
       prints at its true size. When the photo holds fewer pixels across the frame than the
       resolution asks, a warning says by how much it was enlarged.
 
-  --help   this text
+  --help      this text
+  --version   the program's version
 
 Exit status: 0 on success, 1 on any error. A JPEG whose print density cannot be written is
 still saved; the reason is reported and the exit status is 0.
