@@ -13,6 +13,7 @@
 
 #include "DropFile.h"
 #include "forms/HeadSuggestion.h"
+#include "imaging/DisplayPoint.h"
 
 using namespace kadrio;
 using namespace kadrio::test;
@@ -330,4 +331,28 @@ TEST_F(HeadSuggestion, ClosingTheWindowDuringASearchCancelsItAndEnds) {
   EXPECT_TRUE(finder->CancelledSeen(0));
   QCoreApplication::processEvents();  // an answer posted to the closed window goes nowhere
   EXPECT_TRUE(dialogs->errors.isEmpty());
+}
+
+// The real finder in the window: after loading a portrait, the marking laid is the drag from the
+// finder's crown to its chin, and it lies on the labelled head (crown y 16, chin y 180 in the
+// 512 x 512 picture, within 3 % of the head's height).
+TEST_F(HeadSuggestion, TheRealFinderLaysTheMarkingOnALabelledPortrait) {
+  HeadFinderHook() = vision::FindHead;
+  Start();
+  const QString path = DataPath(QStringLiteral("faces/astronaut.jpg"));
+  Drop(path);
+  ASSERT_TRUE(Answer(1));
+  const std::string suggested = MarkingShown();
+
+  const QImage picture = Form1->Image1->Picture();
+  const auto found = vision::FindHead(picture);
+  ASSERT_TRUE(found);
+  const double tolerance = 0.03 * (180 - 16);
+  EXPECT_NEAR(found->crownY, 16, tolerance);
+  EXPECT_NEAR(found->chinY, 180, tolerance);
+  const TRect shown = Form1->Image1->DisplayedRect();
+  const auto from = PictureToDisplayed(found->crownX, found->crownY, picture.width(), picture.height(), shown);
+  const auto to = PictureToDisplayed(found->crownX, found->chinY, picture.width(), picture.height(), shown);
+  ASSERT_TRUE(from && to);
+  EXPECT_EQ(suggested, DraggedMarking(QPoint(from->x, from->y), QPoint(to->x, to->y)));
 }
