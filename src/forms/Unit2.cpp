@@ -13,6 +13,7 @@
 #include "imaging/PictureLimits.h"
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
+#include "platform/JpegFit.h"
 #include "platform/JpegOutput.h"
 #include "platform/SaveName.h"
 #include "platform/errors.h"
@@ -291,12 +292,31 @@ void TForm2::Saveanimage1Click() {
                     .toStdString());
   if (QFileInfo::exists(path) && !dialogs::hooks().confirmReplace(this, path)) return;
   const PictureDensity d = DensityOf(State, Picture().width(), Form1->Cols->Value(), Form1->W->Value());
+  // A single photo goes to an online form whose file-size limit the template may give; sheets are
+  // for printing and keep the quality setting.
+  const int32_t maxKb = State.kind == PictureKind::SinglePhoto ? Form1->CurrentOnlineLimits().maxKb : 0;
+  if (maxKb > 0) {
+    SaveWithinSize(path, maxKb, d);
+    return;
+  }
   SaveJpegResult result;
   {
     const BusyCursor busy;
     result = SaveJpegAtDpi(Picture(), path, Form1->JpegQuality, d.dpi, d.reason);
   }
   if (!result.densityWritten) dialogs::ShowPlainMessage(result.notice);
+}
+
+void TForm2::SaveWithinSize(const QString& path, int32_t maxKb, const PictureDensity& d) {
+  FittedJpeg fit;
+  {
+    const BusyCursor busy;
+    fit = SaveJpegFitting(Picture(), path, Form1->JpegQuality, maxKb, d.dpi, d.reason);
+  }
+  const QString report = FitReport(fit, maxKb);
+  StatusText->setText(QStringLiteral("   ") + report);
+  if (!fit.fits) throw Error(report.toStdString());
+  if (!fit.density.densityWritten) dialogs::ShowPlainMessage(fit.density.notice);
 }
 
 void TForm2::Print1Click() {
