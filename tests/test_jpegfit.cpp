@@ -175,8 +175,8 @@ TEST(JpegHeader, NotAJpegOrCutShortIsRefused) {
     QByteArray file;
     const char* message;
   } cases[] = {
-      {"png", QByteArray("\x89PNG\r\n\x1A\n", 8), "It is not a JPEG file (it does not begin as one)"},
-      {"empty", QByteArray(), "It is not a JPEG file (it does not begin as one)"},
+      {"png", QByteArray("\x89PNG\r\n\x1A\n", 8), "It is not a JPEG file: it does not begin as one"},
+      {"empty", QByteArray(), "It is not a JPEG file: it does not begin as one"},
       {"cut in the JFIF segment", whole.left(12),
        "The JPEG file is damaged: it ends before its frame header gives the picture's size"},
       {"no marker", QByteArray("\xFF\xD8\x00\x00", 4), "The JPEG file is damaged: a marker was expected in its header"},

@@ -74,7 +74,7 @@ bool IsFrameHeader(int marker) {
 JpegHeaderInfo ParseJpegHeader(QIODevice& file) {
   const QByteArray start = file.read(2);
   if (start.size() < 2 || uchar(start[0]) != 0xFF || uchar(start[1]) != 0xD8)
-    throw Error("It is not a JPEG file (it does not begin as one)");
+    throw Error("It is not a JPEG file: it does not begin as one");
   JpegHeaderInfo info;
   double jfif = 0, exif = 0;
   for (int segments = 0; segments < kMaxSegments; ++segments) {
