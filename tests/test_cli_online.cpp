@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "CliRun.h"
 #include "ImagingTestSupport.h"
 #include "platform/JpegHeader.h"
 #include "platform/JpegOutput.h"
@@ -21,11 +21,7 @@ using namespace kadrio;
 
 namespace {
 
-struct Result {
-  int code = -1;
-  QString out;
-  QString err;
-};
+using Result = test::ProgramResult;
 
 const QByteArray kSettings =
     "[Data]\nJPEG_Quality=90\nCapture_Dpi=300\n"
@@ -57,20 +53,7 @@ class CliOnline : public ::testing::Test {
 
   Result Run(QStringList args) const {
     args << "--settings" << settings;
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    p.start(QStringLiteral(KADRIO_CLI), args);
-    Result r;
-    if (!p.waitForFinished(120000)) {
-      p.kill();
-      p.waitForFinished();
-      ADD_FAILURE() << "kadrio-cli did not finish";
-      return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    return test::RunProgram(QStringLiteral(KADRIO_CLI), args, dir.path());
   }
 
   // The identity photo of the noisy picture: a head of 200 pixels from (450, 200).

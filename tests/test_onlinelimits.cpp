@@ -201,5 +201,21 @@ TEST_F(OnlineLimitsFile, GarbageIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(Read(), before);
 }
 
+TEST(ShippedOnlineLimits, EveryTemplateReadsAndTheTablesFiguresAreThere) {
+  const TIniFile ini(QStringLiteral(KADRIO_RESOURCES "/kadrio.ini"));
+  int withRule = 0;
+  for (const QString& name : ini.ReadSections()) {
+    SCOPED_TRACE(name.toStdString());
+    const OnlineLimits limits = ParseOnlineLimits(ReadOnlineLimitsText(ini, name), name);
+    if (limits.pixels.kind != Kind::None) ++withRule;
+  }
+  EXPECT_GE(withRule, 10);
+  EXPECT_EQ(ParseOnlineLimits(ReadOnlineLimitsText(ini, "USA-visa"), "USA-visa"),
+            (OnlineLimits{PixelsRule{Kind::Range, 600, 600, 1200, 1200}, 240}));
+  EXPECT_EQ(ParseOnlineLimits(ReadOnlineLimitsText(ini, "Singapore"), "Singapore"),
+            (OnlineLimits{PixelsRule{Kind::Exact, 400, 514, 0, 0}, 2048}));
+  EXPECT_EQ(ParseOnlineLimits(ReadOnlineLimitsText(ini, "UK"), "UK"), OnlineLimits{});
+}
+
 }  // namespace
 }  // namespace kadrio

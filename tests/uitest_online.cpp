@@ -125,6 +125,10 @@ TEST_F(Online, SaveKeepsTheFileWithinMaxKbAndSaysSoInTheStatusText) {
   QByteArray at90;
   EncodeJpeg(Form2->Picture(), 90, at90);
   EXPECT_GT(at90.size(), 150 * 1024);  // JPEG_Quality's own file would not have been taken
+  // The window widens so that the text can be read whole.
+  EXPECT_TRUE(QTest::qWaitFor([] { return Form2->StatusText->width() >= Form2->StatusText->sizeHint().width(); }, 2000))
+      << Form2->StatusText->width() << " < " << Form2->StatusText->sizeHint().width();
+  QTest::qWait(50);  // a late resize would have put the picture's size back by now
   const QRegularExpression said("^ *Saved at JPEG quality (\\d+): (\\d+) KiB of the 150 KiB allowed$");
   const QRegularExpressionMatch m = said.match(Form2->StatusText->text());
   ASSERT_TRUE(m.hasMatch()) << Form2->StatusText->text().toStdString();

@@ -180,6 +180,10 @@ void TForm2::TakeCapture(const QImage& captured) {
 void TForm2::ShowCaptureNotice(const QString& notice) {
   NoticeText->setText(notice);
   if (notice.isEmpty()) return;
+  WidenForStatusTexts();
+}
+
+void TForm2::WidenForStatusTexts() {
   // The small window would cut both texts short: widen it until the status text and the
   // notice can be read whole.
   const int needed = StatusText->sizeHint().width() + NoticeText->sizeHint().width() + kStatusBarSlack;
@@ -313,9 +317,18 @@ void TForm2::SaveWithinSize(const QString& path, int32_t maxKb, const PictureDen
     const BusyCursor busy;
     fit = SaveJpegFitting(Picture(), path, Form1->JpegQuality, maxKb, d.dpi, d.reason);
   }
-  const QString report = FitReport(fit, maxKb);
-  StatusText->setText(QStringLiteral("   ") + report);
-  if (!fit.fits) throw Error(report.toStdString());
+  // The refusal's whole reason goes to the message box; the status text keeps it short.
+  const QString report =
+      QStringLiteral("   ") + (fit.fits ? FitReport(fit, maxKb)
+                                        : QStringLiteral("Not saved: over %1 KiB even at JPEG quality %2")
+                                              .arg(maxKb)
+                                              .arg(fit.quality));
+  // A resize shows the picture's size in the status text again: widen the window for the
+  // report first, then show it.
+  StatusText->setText(report);
+  WidenForStatusTexts();
+  StatusText->setText(report);
+  if (!fit.fits) throw Error(FitReport(fit, maxKb).toStdString());
   if (!fit.density.densityWritten) dialogs::ShowPlainMessage(fit.density.notice);
 }
 
