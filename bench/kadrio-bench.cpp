@@ -19,6 +19,8 @@
 //                         at that quality into an output buffer kept between repetitions
 // The two library operations are the floor for ours, timed the same way.
 //   tile 4 2              a sheet of 4 x 2 copies             (IN: 24-bit BMP)
+//   jpeg-fit 240          the highest quality up to 90 whose file is at most 240 KiB, by
+//                         bisection (IN: 24-bit BMP, OUT: the JPEG); "encodes=N" on stderr
 //
 // Exit status: 0 done, 1 failure (message on stderr), 2 bad arguments, 3 unknown OP.
 #include <QByteArray>
@@ -42,7 +44,9 @@
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
 #include "imaging/parallel.h"
+#include "platform/JpegFit.h"
 #include "platform/JpegOutput.h"
+#include "platform/OnlineLimits.h"
 #include "platform/PictureRegistry.h"
 #include "platform/errors.h"
 
@@ -62,7 +66,7 @@ void Usage() {
   std::fputs(
       "usage: kadrio-bench OP IN OUT [ARGS...]\n"
       "  resize W H lanczos3 | lighten PERCENT | sharpen ALPHA | jpeg-decode | png-decode | jpeg-encode QUALITY\n"
-      "  tile COLS ROWS\n"
+      "  tile COLS ROWS | jpeg-fit KIB\n"
       "  jpeg-decode-library | jpeg-encode-library QUALITY\n"
       "environment: KBENCH_REPS (repetitions, default 1), KBENCH_THREADS (imaging threads, default all cores)\n",
       stderr);
@@ -159,6 +163,15 @@ Operation Prepare(const std::string& op, const std::vector<const char*>& args) {
     need(1);
     const int quality = ToInt(args[0], 1, 100, "QUALITY");
     o.run = [quality](QImage& p, QByteArray& bytes) { bytes = LibraryEncode(p, quality); };
+  } else if (op == "jpeg-fit") {
+    need(1);
+    const int kib = ToInt(args[0], 1, kMaxFileKb, "KIB");
+    o.run = [kib](QImage& p, QByteArray& bytes) {
+      const FittedJpeg fit = FitJpeg(p, 90, int64_t(kib) * 1024, 0, QStringLiteral("not measured"));
+      if (!fit.fits) throw Error(FitReport(fit, kib).toStdString());
+      bytes = fit.bytes;
+      std::fprintf(stderr, "encodes=%d quality=%d bytes=%lld\n", fit.encodes, fit.quality, static_cast<long long>(fit.size));
+    };
   } else if (op == "tile") {
     need(2);
     const int cols = ToInt(args[0], 1, 65535, "COLS");
@@ -170,7 +183,7 @@ Operation Prepare(const std::string& op, const std::vector<const char*>& args) {
 
 bool KnownOp(const std::string& op) {
   for (const char* known : {"resize", "lighten", "sharpen", "jpeg-decode", "png-decode", "jpeg-encode", "tile",
-                            "jpeg-decode-library", "jpeg-encode-library"})
+                            "jpeg-decode-library", "jpeg-encode-library", "jpeg-fit"})
     if (op == known) return true;
   return false;
 }
@@ -261,7 +274,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
 
-    if (op == "jpeg-encode" || op == "jpeg-encode-library") {
+    if (op == "jpeg-encode" || op == "jpeg-encode-library" || op == "jpeg-fit") {
       WriteBytes(out, bytes);
     } else if (cli::OutputKindOf(out) == cli::OutputKind::Jpeg) {
       QByteArray jpeg;

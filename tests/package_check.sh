@@ -60,5 +60,8 @@ for p in $(sed -e 's/([^)]*)//g' -e 's/,/ /g' <<<"$depends"); do
   dpkg-query -W "$p" >/dev/null 2>&1 || fail "dependency $p is not a known installed package"
 done
 dpkg-deb -x "$deb" "$work/unpacked"
-"$work/unpacked/usr/bin/kadrio-cli" --help | grep -q "^Usage: kadrio-cli" || fail "kadrio-cli --help from the package"
+# Read whole before it is searched: grep -q stops at the first match, and a longer help text
+# would then meet a closed pipe, which pipefail counts as a failure.
+packaged_help=$("$work/unpacked/usr/bin/kadrio-cli" --help)
+grep -q "^Usage: kadrio-cli" <<<"$packaged_help" || fail "kadrio-cli --help from the package"
 echo "package check passed: $(basename "$deb")"

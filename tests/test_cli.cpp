@@ -13,6 +13,7 @@
 #include <functional>
 #include <unistd.h>
 
+#include "CliRun.h"
 #include "TestSupport.h"
 #include "imaging/FrameGeometry.h"
 #include "imaging/PaperSheet.h"
@@ -98,20 +99,8 @@ class Cli : public ::testing::Test {
   QString Path(const QString& name) const { return dir.filePath(name); }
 
   Result Run(const QStringList& args) const {
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    p.start(cli, args);
-    Result r;
-    if (!p.waitForFinished(120000)) {
-      p.kill();
-      p.waitForFinished();
-      ADD_FAILURE() << "kadrio-cli did not finish";
-      return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    const ProgramResult r = RunProgram(cli, args, dir.path());
+    return Result{r.code, r.out, r.err};
   }
 
   QString WritePicture(const QString& name, const QImage& img, const char* format) const {

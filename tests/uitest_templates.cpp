@@ -263,6 +263,9 @@ TEST_F(Templates, TabInTheNoteMovesAlongThePanelsTabOrder) {
   EXPECT_EQ(Form1->Additional->toPlainText(), "note");
   Form1->Additional->setFocus();
   QTest::keyClick(Form1->Additional, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(Form1->Online.maxKb->hasFocus());
+  QTest::keyClick(Form1->Online.maxKb, Qt::Key_Backtab, Qt::ShiftModifier);
+  QTest::keyClick(Form1->Online.pixels, Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_TRUE(Form1->Cols->hasFocus());
   EXPECT_EQ(Form1->Additional->toPlainText(), "note");
 }

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli/Arguments.h"
+#include "cli/Check.h"
 #include "cli/Commands.h"
 #include "cli/Head.h"
 #include "cli/Templates.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     if (command == QStringLiteral("convert")) return RunConvert(args, io);
     if (command == QStringLiteral("photo")) return RunPhoto(args, io);
     if (command == QStringLiteral("head")) return RunHead(args, io);
+    if (command == QStringLiteral("check")) return RunCheck(args, io);
     if (command == QStringLiteral("templates")) return RunTemplates(args, io);
     throw UsageError("Unknown command \"" + command.toStdString() + "\"");
   } catch (const UsageError& e) {

@@ -8,6 +8,7 @@
 One template per row that has a head height. Photo sizes given with decimals are rounded to the
 nearest whole millimetre (halves upward), as the program keeps whole millimetres; the note then
 gives the size as the table has it. Head heights are whole millimetres in the table already.
+The table's pixels and max_kb columns, when given, become the template's Pixels and Max_KB keys.
 Paper_Gap is the largest whole number of millimetres that lets every template's Cols x Rows fit a
 4 x 6 in sheet with that gap between the photos and around the block, in one orientation.
 Standard library only.
@@ -87,6 +88,25 @@ def make_note(row, rounded_size):
     return stored
 
 
+PIXELS = re.compile(r"(>=)?[1-9]\d{0,4}x[1-9]\d{0,4}|[1-9]\d{0,4}x[1-9]\d{0,4}-[1-9]\d{0,4}x[1-9]\d{0,4}")
+
+
+def online_keys(row, name):
+    """Pixels and Max_KB as the program reads them; absent when the table leaves them empty."""
+    keys = {}
+    pixels = row["pixels"].strip()
+    if pixels:
+        if not PIXELS.fullmatch(pixels):
+            raise TableError(f"{name}: pixels '{pixels}' is not WxH, WxH-WxH or >=WxH")
+        keys["Pixels"] = pixels
+    max_kb = row["max_kb"].strip()
+    if max_kb:
+        if not re.fullmatch(r"\d{1,7}", max_kb):
+            raise TableError(f"{name}: max_kb '{max_kb}' is not a whole number of KiB")
+        keys["Max_KB"] = str(int(max_kb))
+    return keys
+
+
 def read_table():
     with open(TABLE, encoding="utf-8", newline="") as f:
         rows = list(csv.DictReader(f, delimiter="\t"))
@@ -113,7 +133,8 @@ def read_table():
             raise TableError(f"{name}: cols and rows must be 1 or more")
         templates.append({
             "name": name, "FramWidth": width, "FramHeight": height, "Min": head[0], "Max": head[1],
-            "Cols": cols, "Rows": rows_, "Additional": make_note(row, w_rounded or h_rounded)})
+            "Cols": cols, "Rows": rows_, "Additional": make_note(row, w_rounded or h_rounded),
+            **online_keys(row, name)})
     return templates, missing
 
 
@@ -141,6 +162,7 @@ def render():
         out.append("")
         out.append(f"[{t['name']}]")
         out += [f"{k}={t[k]}" for k in ("FramWidth", "FramHeight", "Min", "Max", "Cols", "Rows", "Additional")]
+        out += [f"{k}={t[k]}" for k in ("Pixels", "Max_KB") if k in t]
     return "\n".join(out) + "\n"
 
 

@@ -20,6 +20,7 @@
 #include "forms/Unit3.h"
 #include "imaging/CaptureSize.h"
 #include "imaging/PhotoCut.h"
+#include "imaging/PixelsRule.h"
 #include "imaging/PictureLimits.h"
 #include "forms/Unit4.h"
 #include "imaging/bitmapstuff.h"
@@ -209,8 +210,10 @@ void TForm1::BuildTemplatePanel() {
     grid[i].rightField->setGeometry(field2X, rows[i], fieldW, fieldH);
   }
 
+  Online = BuildOnlineLimitsFields(Settings, rows[2] + step, step, field1X, fieldH, field2X + fieldW);
+
   // The note shows five lines of the text, enough for the shipped templates' notes.
-  const int noteY = rows[2] + fieldH + 7;
+  const int noteY = Online.bottom + 7;
   const int noteH = std::max(41, 5 * fm.lineSpacing() + 2 * Additional->frameWidth() + 8);
   Additional->setGeometry(8, noteY, groupW - 18, noteH);
   QLabel* units = label("All measurements in mm", 11, noteY + noteH + 4);
@@ -218,8 +221,8 @@ void TForm1::BuildTemplatePanel() {
   Settings->setGeometry(6, 5, groupW, groupH);
   Panel1->setFixedSize(groupW + 12, groupH + 12);
 
-  // Tab order: Country, Save, W, H, Max, Min, Rows, Cols, Additional, Delete.
-  QWidget* order[] = {Country, Button4, W, H, Max, Min, Rows, Cols, Additional, Button1};
+  // Tab order: Country, Save, W, H, Max, Min, Rows, Cols, Pixels, Max KB, Additional, Delete.
+  QWidget* order[] = {Country, Button4, W, H, Max, Min, Rows, Cols, Online.pixels, Online.maxKb, Additional, Button1};
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
   connect(Country, &TCountryCombo::userSelected, this, [this](int) { Guarded([this] { CountrySelect(); }); });
@@ -263,6 +266,8 @@ void TForm1::FormCreate() {
 FrameTemplate TForm1::CurrentFrameTemplate() const {
   return FrameTemplate{W->Value(), H->Value(), Min->Value(), Max->Value()};
 }
+
+OnlineLimits TForm1::CurrentOnlineLimits() const { return ParseOnlineLimits(Online.Text(), Country->currentText()); }
 
 // ---------------------------------------------------------------- events
 
@@ -567,8 +572,8 @@ void TForm1::Cut1Click() {
   } else {
     CheckMadePictureSize(frame.width, frame.height, "The capture");
   }
-  const CaptureTarget target =
-      CaptureTargetFor(cut.width, cut.height, CaptureSizeRule{ImageSize, CaptureDpi, W->Value(), H->Value()});
+  const CaptureTarget target = PixelsTargetFor(cut.width, cut.height, CurrentOnlineLimits().pixels,
+                                               CaptureSizeRule{ImageSize, CaptureDpi, W->Value(), H->Value()});
 
   capturing_ = true;
   const BusyCursor busy;
@@ -662,6 +667,7 @@ void TForm1::LoadTemplate(const QString& name) {
   // Escapes make the stored note up to twice as long as the note it gives back.
   Additional->setPlainText(
       UnescapeNote(ini.ReadString(name, QStringLiteral("Additional"), QString(), MaxStoredNoteLength)));
+  Online.Show(ReadOnlineLimitsText(ini, name));
 }
 
 void TForm1::CountrySelect() {
@@ -672,6 +678,7 @@ void TForm1::CountrySelect() {
 void TForm1::Button4Click() {
   const QString name = Country->currentText();
   RefuseReservedName(name);
+  CurrentOnlineLimits();  // refuses a Pixels or Max KB it cannot read before anything is written
   CurrentTemplate = name;
   TIniFile ini(SettingsFilePath());
   ini.WriteInteger(name, QStringLiteral("FramWidth"), W->Value());
@@ -681,6 +688,7 @@ void TForm1::Button4Click() {
   ini.WriteInteger(name, QStringLiteral("Cols"), Cols->Value());
   ini.WriteInteger(name, QStringLiteral("Rows"), Rows->Value());
   ini.WriteString(name, QStringLiteral("Additional"), EscapeNote(Additional->toPlainText()));
+  WriteOnlineLimits(ini, name, Online.Text());
   RebuildTemplateList();
 }
 

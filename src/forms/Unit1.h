@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/OnlineLimitsFields.h"
 #include "imaging/FrameGeometry.h"
 #include "platform/Settings.h"
 #include "platform/widgets/CountryCombo.h"
@@ -78,6 +79,7 @@ class TForm1 : public QWidget {
   TValidateEdit* Cols;
   TValidateEdit* Rows;
   QPlainTextEdit* Additional;
+  OnlineLimitsFields Online;  // Pixels and Max KB
 
   TValidateEdit* SizeVal;  // current head height in mm; never visible
 
@@ -92,6 +94,8 @@ class TForm1 : public QWidget {
 
   bool PhotoLoaded() const { return Image1->HasGraphic(); }
   FrameTemplate CurrentFrameTemplate() const;
+  // The Pixels and Max KB fields read; throws Error naming what cannot be read.
+  OnlineLimits CurrentOnlineLimits() const;
 
   // --- Handlers ---
   void FormCreate();

@@ -13,6 +13,7 @@
 #include "imaging/PictureLimits.h"
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
+#include "platform/JpegFit.h"
 #include "platform/JpegOutput.h"
 #include "platform/SaveName.h"
 #include "platform/errors.h"
@@ -179,6 +180,10 @@ void TForm2::TakeCapture(const QImage& captured) {
 void TForm2::ShowCaptureNotice(const QString& notice) {
   NoticeText->setText(notice);
   if (notice.isEmpty()) return;
+  WidenForStatusTexts();
+}
+
+void TForm2::WidenForStatusTexts() {
   // The small window would cut both texts short: widen it until the status text and the
   // notice can be read whole.
   const int needed = StatusText->sizeHint().width() + NoticeText->sizeHint().width() + kStatusBarSlack;
@@ -291,12 +296,40 @@ void TForm2::Saveanimage1Click() {
                     .toStdString());
   if (QFileInfo::exists(path) && !dialogs::hooks().confirmReplace(this, path)) return;
   const PictureDensity d = DensityOf(State, Picture().width(), Form1->Cols->Value(), Form1->W->Value());
+  // A single photo goes to an online form whose file-size limit the template may give; sheets are
+  // for printing and keep the quality setting.
+  const int32_t maxKb = State.kind == PictureKind::SinglePhoto ? Form1->CurrentOnlineLimits().maxKb : 0;
+  if (maxKb > 0) {
+    SaveWithinSize(path, maxKb, d);
+    return;
+  }
   SaveJpegResult result;
   {
     const BusyCursor busy;
     result = SaveJpegAtDpi(Picture(), path, Form1->JpegQuality, d.dpi, d.reason);
   }
   if (!result.densityWritten) dialogs::ShowPlainMessage(result.notice);
+}
+
+void TForm2::SaveWithinSize(const QString& path, int32_t maxKb, const PictureDensity& d) {
+  FittedJpeg fit;
+  {
+    const BusyCursor busy;
+    fit = SaveJpegFitting(Picture(), path, Form1->JpegQuality, maxKb, d.dpi, d.reason);
+  }
+  // The refusal's whole reason goes to the message box; the status text keeps it short.
+  const QString report =
+      QStringLiteral("   ") + (fit.fits ? FitReport(fit, maxKb)
+                                        : QStringLiteral("Not saved: over %1 KiB even at JPEG quality %2")
+                                              .arg(maxKb)
+                                              .arg(fit.quality));
+  // A resize shows the picture's size in the status text again: widen the window for the
+  // report first, then show it.
+  StatusText->setText(report);
+  WidenForStatusTexts();
+  StatusText->setText(report);
+  if (!fit.fits) throw Error(FitReport(fit, maxKb).toStdString());
+  if (!fit.density.densityWritten) dialogs::ShowPlainMessage(fit.density.notice);
 }
 
 void TForm2::Print1Click() {

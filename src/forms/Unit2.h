@@ -83,6 +83,10 @@ class TForm2 : public QWidget {
   template <class Change>
   void Adjust(Change change);
   void TileOnPaper();
+  // Saves the file within `maxKb` KiB at the highest quality that fits, reported in the status
+  // text; throws Error, writing nothing, when even the lowest quality does not fit.
+  void SaveWithinSize(const QString& path, int32_t maxKb, const PictureDensity& d);
+  void WidenForStatusTexts();
   void SetState(const PictureState& state);
   // The state and caption of each undo snapshot, index for index with BL.
   struct Recorded {

@@ -357,7 +357,12 @@ SaveJpegResult SaveJpegAtDpi(const QImage& picture, const QString& path, int32_t
                              const QString& noDensityReason) {
   QByteArray bytes;
   EncodeJpeg(picture, JpegQualityFromSetting(jpegQuality), bytes);
+  const SaveJpegResult result = PatchDensityOrSayWhy(bytes, dpi, noDensityReason);
+  WriteFileReplacing(path, bytes);
+  return result;
+}
 
+SaveJpegResult PatchDensityOrSayWhy(QByteArray& bytes, int32_t dpi, const QString& noDensityReason) {
   SaveJpegResult result;
   if (!noDensityReason.isEmpty()) {
     result.notice = QStringLiteral("The JPEG file was saved without its print size: %1.").arg(noDensityReason);
@@ -371,8 +376,9 @@ SaveJpegResult SaveJpegAtDpi(const QImage& picture, const QString& path, int32_t
   } else {
     result.densityWritten = true;
   }
-  WriteFileReplacing(path, bytes);
   return result;
 }
+
+void WriteJpegFile(const QString& path, const QByteArray& bytes) { WriteFileReplacing(path, bytes); }
 
 }  // namespace kadrio

@@ -65,4 +65,12 @@ SaveJpegResult SaveJpeg(const QImage& picture, const QString& path, int32_t jpeg
 SaveJpegResult SaveJpegAtDpi(const QImage& picture, const QString& path, int32_t jpegQuality, int32_t dpi,
                              const QString& noDensityReason);
 
+// The density step of SaveJpegAtDpi on encoded bytes: X = Y = `dpi` patched in, or the notice
+// saying why not (the same reasons as there).
+SaveJpegResult PatchDensityOrSayWhy(QByteArray& bytes, int32_t dpi, const QString& noDensityReason);
+
+// Writes encoded bytes to `path` as SaveJpeg does: through a temporary file beside it renamed
+// over it, so a failure leaves any existing file as it was. Throws FileError.
+void WriteJpegFile(const QString& path, const QByteArray& bytes);
+
 }  // namespace kadrio

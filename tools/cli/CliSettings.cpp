@@ -41,6 +41,7 @@ TemplateSettings LoadTemplateSettings(const std::optional<QString>& settingsFile
   s.frame.max = ini.ReadInteger(s.name, QStringLiteral("Max"), 34);
   s.cols = ini.ReadInteger(s.name, QStringLiteral("Cols"), 4);
   s.rows = ini.ReadInteger(s.name, QStringLiteral("Rows"), 2);
+  s.online = ParseOnlineLimits(ReadOnlineLimitsText(ini, s.name), s.name);
   return s;
 }
 

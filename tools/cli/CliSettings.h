@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "imaging/FrameGeometry.h"
+#include "platform/OnlineLimits.h"
 #include "platform/Settings.h"
 
 namespace kadrio::cli {
@@ -17,6 +18,7 @@ struct TemplateSettings {
   int32_t cols = 4;
   int32_t rows = 2;
   DataSettings data;     // the section "Data"
+  OnlineLimits online;   // Pixels and Max_KB
 };
 
 // The Settings file the windows use when the program lives in `programDir`: "kadrio.ini" there

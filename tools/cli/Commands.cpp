@@ -13,6 +13,7 @@
 #include "cli/PhotoCut.h"
 #include "cli/Sheets.h"
 #include "cli/Steps.h"
+#include "platform/JpegFit.h"
 #include "platform/PictureRegistry.h"
 #include "platform/errors.h"
 
@@ -25,6 +26,7 @@ struct JpegOptions {
   std::optional<int32_t> quality;
   std::optional<QString> templateName;
   std::optional<QString> settingsFile;
+  std::optional<int32_t> maxKb;
 };
 
 // Reads the value of `option` at args[i + 1], moving i onto it.
@@ -42,6 +44,8 @@ bool TakeJpegOption(const QStringList& args, qsizetype& i, JpegOptions& options)
     const std::string name = ValueOf(args, i, option);
     if (name.empty()) throw UsageError("Option --template needs a template name");
     options.templateName = QString::fromStdString(name);
+  } else if (option == "--max-kb") {
+    options.maxKb = ParseWholeNumber(ValueOf(args, i, option), 0, kMaxFileKb, option);
   } else if (option == "--settings") {
     const std::string path = ValueOf(args, i, option);
     if (path.empty()) throw UsageError("Option --settings needs a file name");
@@ -62,6 +66,23 @@ void ReportNotice(const QString& notice, const Streams& io) {
   if (!notice.isEmpty()) io.err << "kadrio-cli: " << WithFullStop(notice.toStdString()) << "\n";
 }
 
+// Writes the picture; a JPEG within `maxKb` KiB (0: no limit) at the highest quality that fits,
+// which is printed. Nothing is written, and Error thrown, when even the lowest quality is too large.
+void WriteWithin(const QImage& picture, const QString& out, const JpegSettings& settings, int32_t maxKb,
+                 const Streams& io) {
+  if (maxKb <= 0 || OutputKindOf(out) != OutputKind::Jpeg) {
+    ReportNotice(WritePicture(picture, out, settings), io);
+    return;
+  }
+  const FittedJpeg fit =
+      SaveJpegFitting(picture, out, settings.quality, maxKb, settings.density.dpi, settings.density.reason);
+  const QString report = FitReport(fit, maxKb);
+  if (!fit.fits) throw Error(report.toStdString());
+  io.out << out.toStdString() << ": " << report.toStdString() << "\n";
+  io.out.flush();
+  if (!fit.density.densityWritten) ReportNotice(fit.density.notice, io);
+}
+
 }  // namespace
 
 std::string MessageOf(const std::exception& e) { return WithFullStop(e.what()); }
@@ -74,7 +95,7 @@ Commands:
       Loads each picture as the program does and prints "FILE: WIDTHxHEIGHT FORMAT",
       or the reason it cannot be loaded. Exit status 1 when any file failed.
 
-  convert IN OUT [STEP...] [--quality Q] [--template NAME] [--settings FILE]
+  convert IN OUT [STEP...] [--quality Q] [--max-kb N] [--template NAME] [--settings FILE]
       Loads IN, applies the steps in the order given and writes OUT by its extension:
       .jpg/.jpeg (with the print density: a photo FramWidth wide, a sheet of --tile COLS photos,
       a paper sheet the paper's width), .png or .bmp.
@@ -97,6 +118,9 @@ Commands:
         --template NAME          the template whose Print Cols and Width give the density
                                  (default: the template the program last used)
         --settings FILE          the Settings file (default: kadrio.ini beside the program)
+        --max-kb N               a JPEG of at most N KiB: the highest quality up to Q whose file
+                                 fits is chosen and printed; nothing is written when even
+                                 quality 10 is too large (0: no limit, the default)
 
   head PHOTO...
       Finds the head in each photo and prints "PHOTO: crown X,Y chin Y", the marking the
@@ -104,7 +128,7 @@ Commands:
       found"). Exit status 1 when any photo gave none.
 
   photo PHOTO OUT.jpg [--crown X,Y --chin Y] [--head MM] [--dpi N] [--sheet [SHEET OPTIONS]]
-        [--quality Q] [--template NAME] [--settings FILE]
+        [--quality Q] [--max-kb N] [--template NAME] [--settings FILE]
       Makes the identity photo from the photo's own pixels. The crown point and the chin row
       are in the photo's pixels (without both, the head command's suggestion is used, and
       a photo where no face is found is an error); the span between them is the head size (--head MM, between
@@ -116,6 +140,15 @@ Commands:
       --sheet (on photo paper as the sheet options of convert say), and saved as a JPEG that
       prints at its true size. When the photo holds fewer pixels across the frame than the
       resolution asks, a warning says by how much it was enlarged.
+      A template with Pixels (WxH, WxH-WxH or >=WxH) sets the photo's pixel size before
+      --dpi, Capture_Dpi and Image_Size; one with Max_KB keeps a single photo's file within
+      that many KiB as --max-kb does (--max-kb N overrides it; a sheet has no limit unless
+      --max-kb is given).
+
+  check FILE --template NAME [--settings FILE]
+      Reports the JPEG file's pixel size, file size and density (dots per inch from its JFIF or
+      EXIF header) and whether each is within the template's Pixels, Max_KB and the density at
+      which the file prints at the template's Width. Exit status 1 when any is not.
 
   --help      this text
   --version   the program's version
@@ -188,7 +221,7 @@ int RunConvert(const QStringList& args, const Streams& io) {
   JpegSettings jpegSettings;
   if (kind == OutputKind::Jpeg)
     jpegSettings = JpegSettings{jpeg.quality.value_or(s->data.jpegQuality), SheetDensity(sheet, s->frame.framWidth)};
-  ReportNotice(WritePicture(sheet.picture, out, jpegSettings), io);
+  WriteWithin(sheet.picture, out, jpegSettings, jpeg.maxKb.value_or(0), io);
   return 0;
 }
 
@@ -256,9 +289,9 @@ int RunPhoto(const QStringList& args, const Streams& io) {
     TileSheet(sheet, s.cols, s.rows, sheetOptions, s,
               "A sheet of " + std::to_string(s.cols) + " x " + std::to_string(s.rows) +
                   " photos has no pixels; check the template's Print Cols and Print Rows");
-  ReportNotice(WritePicture(sheet.picture, out,
-                            JpegSettings{jpeg.quality.value_or(s.data.jpegQuality), SheetDensity(sheet, s.frame.framWidth)}),
-               io);
+  const int32_t maxKb = jpeg.maxKb.value_or(request.sheet ? 0 : s.online.maxKb);
+  WriteWithin(sheet.picture, out,
+              JpegSettings{jpeg.quality.value_or(s.data.jpegQuality), SheetDensity(sheet, s.frame.framWidth)}, maxKb, io);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "imaging/CaptureSize.h"
 #include "imaging/PhotoCut.h"
+#include "imaging/PixelsRule.h"
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
 #include "platform/PictureRegistry.h"
@@ -53,7 +54,7 @@ IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& r, cons
   const CaptureSizeRule rule{settings.data.imageSize, r.dpi.value_or(settings.data.captureDpi),
                              settings.frame.framWidth, settings.frame.framHeight};
   const CaptureTarget target =
-      CaptureTargetFor(result.marking.frame.width, result.marking.frame.height, rule);
+      PixelsTargetFor(result.marking.frame.width, result.marking.frame.height, settings.online.pixels, rule);
   result.picture = CutFrame(photo, result.marking.frame);
   if (target.resample) {
     if (target.width < 1 || target.height < 1)

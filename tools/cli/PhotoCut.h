@@ -28,7 +28,7 @@ struct IdentityPhoto {
 
 // Checks the crown point against the photo, the span against the shortest marking and the head
 // size against Min..Max, lays the frame with MarkHead (which refuses a Min below 1), cuts it,
-// resamples it as CaptureTargetFor says (Capture_Dpi, else Image_Size; Lanczos3), and tiles
+// resamples it as PixelsTargetFor says (Pixels, Capture_Dpi, else Image_Size; Lanczos3), and tiles
 // Cols x Rows copies when `sheet` is set.
 IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& request, const TemplateSettings& settings);
 
