@@ -6,6 +6,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/formats/FormatSupport.h"
@@ -103,7 +104,7 @@ QImage ReadPng(const QByteArray& bytes) {
     if (!(source.truncated && rowsDone > 0 && header.passes == 1))
       Fail(std::string("corrupt PNG data (") + source.message + ")");
   }
-  return OverWhite(image);
+  return OverWhite(std::move(image));  // composed in place, not on a copy
 }
 
 }  // namespace kadrio::formats
