@@ -115,6 +115,39 @@ TEST(PixelBudget, TinyMetafilesAreDrawnAtABoundedSize) {
   }
 }
 
+// An EPS file whose preview is a metafile shows it at its page's size, which is bounded like any
+// metafile's; a TIFF preview is not a drawing and keeps the page's size within the budget.
+TEST(PixelBudget, AnEpsMetafilePreviewOnAHugePageIsShownAtABoundedSize) {
+  const QByteArray wmf = FileBytes(QStringLiteral("regressions/wmf-350-bytes-declaring-3180x57888.wmf"));
+  ASSERT_FALSE(wmf.isEmpty());
+  struct Case {
+    const char* box;
+    int width, height;
+  } cases[] = {
+      {"0 0 60000 30000", 4096, 2048},
+      {"10 10 8202 4106", 4096, 2048},  // 8192 x 4096 points
+      {"0 0 300 400", 300, 400},        // small pages as before
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    const QByteArray ps = QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: ") + c.box + "\n%%EOF\n";
+    QByteArray eps;
+    test::Append32(eps, 0xc6d3d0c5u);
+    test::Append32(eps, 30);                                  // PostScript
+    test::Append32(eps, uint32_t(ps.size()));
+    test::Append32(eps, uint32_t(30 + ps.size()));            // metafile preview
+    test::Append32(eps, uint32_t(wmf.size()));
+    test::Append32(eps, 0);                                   // no TIFF preview
+    test::Append32(eps, 0);
+    test::Append16(eps, 0xffff);
+    eps += ps + wmf;
+    const Outcome o = Open("eps", eps);
+    ASSERT_FALSE(o.image.isNull()) << o.message;
+    EXPECT_EQ(o.image.width(), c.width);
+    EXPECT_EQ(o.image.height(), c.height);
+  }
+}
+
 TEST(PixelBudget, AnEnhancedMetafileWithAHugeFrameIsDrawnAtABoundedSize) {
   struct Case {
     int32_t frameRight, frameBottom;  // hundredths of a millimetre, at 10 pixels a millimetre
