@@ -91,6 +91,38 @@ TEST(PixelBudget, AHandMadePngOfFourHundredMegapixelsIsRefusedByItsHeader) {
             "megapixels can be opened)");
 }
 
+// GraphicsMagick is held to the budget by its own limits and refuses before allocating its pixels;
+// its wide pixels (8 bytes and more) hold its pictures to about 1 GB of memory.
+TEST(PixelBudget, GraphicsMagickRefusesAboveItsLimitsAndOpensBelow) {
+  auto pbm = [](int width, int height, bool withPixels) {
+    QByteArray b = "P4\n" + QByteArray::number(width) + " " + QByteArray::number(height) + "\n";
+    if (withPixels) b += QByteArray(qsizetype((width + 7) / 8) * height, '\0');
+    return b;
+  };
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    int width;  // 0: refused
+  } cases[] = {
+      {"400 megapixels declared", pbm(20000, 20000, false), 0},
+      {"144 megapixels: more than its 1 GB", pbm(12000, 12000, true), 0},
+      {"a 2000 x 1500 page", pbm(2000, 1500, true), 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = Open("pbm", c.bytes);
+    if (c.width == 0) {
+      EXPECT_TRUE(o.image.isNull());
+      EXPECT_EQ(o.message.rfind("the picture is too large (", 0), 0u) << o.message;
+      EXPECT_NE(o.message.find("256 megapixels"), std::string::npos) << o.message;
+    } else {
+      ASSERT_FALSE(o.image.isNull()) << o.message;
+      EXPECT_EQ(o.image.width(), c.width);
+      EXPECT_EQ(o.image.pixel(0, 0), qRgb(255, 255, 255));
+    }
+  }
+}
+
 // The two metafiles found by fuzzing: a few hundred bytes drawing 184 and 170 megapixels at the
 // metafile's own density. They are drawn with the longer side at 4096 pixels, the aspect kept.
 TEST(PixelBudget, TinyMetafilesAreDrawnAtABoundedSize) {

@@ -159,6 +159,9 @@ QImage ReadWithMagick(const QByteArray& bytes, const char* magick, const std::st
   info->affirm = MagickTrue;
   if (std::strcmp(magick, "WMF") == 0) LimitMetafileDensity(info, bytes);
   Image* image = release.image = BlobToImage(info, bytes.constData(), size_t(bytes.size()), &exception);
+  if (!image && (exception.severity == ResourceLimitError || exception.severity == ResourceLimitFatalError))
+    Fail("the picture is too large (" + MagickMessage(exception) + "; " + PixelBudgetText() +
+         " can be opened, and for this format 1 GB of memory)");
   if (!image) Fail("corrupt " + formatName + " data (" + MagickMessage(exception) + ")");
   CheckPictureSize(int64_t(image->columns), int64_t(image->rows));  // only the first frame is used
   // Photo CD pixels arrive as PhotoYCC, for example.
