@@ -118,7 +118,9 @@ TEST(PixelBudget, GraphicsMagickRefusesAboveItsLimitsAndOpensBelow) {
     } else {
       ASSERT_FALSE(o.image.isNull()) << o.message;
       EXPECT_EQ(o.image.width(), c.width);
-      EXPECT_EQ(o.image.pixel(0, 0), qRgb(255, 255, 255));
+      EXPECT_EQ(o.image.format(), QImage::Format_RGB32);
+      // Copied straight into the result: the bytes RGB32 keeps unused must still be 0xff.
+      EXPECT_EQ(reinterpret_cast<const QRgb*>(o.image.constScanLine(1499))[1999], qRgb(255, 255, 255));
     }
   }
 }
