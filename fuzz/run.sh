@@ -87,14 +87,15 @@ run_target() {  # run_target TARGET SECONDS
   mkdir -p "$findings" "$build/logs"
   make_corpus "$target" "$corpus"
   echo "== $target for ${seconds}s"
-  # A picture may legitimately take up to 2 GB of pixels; more than 3 GB is a finding.
+  # A picture is at most 256 megapixels (1 GB as 32-bit pixels): an input that takes more than
+  # 2 GB of memory, or more than 10 seconds, is a finding.
   # The Settings and patch targets write a file on every run: in memory when /dev/shm is there.
   local tmp=${TMPDIR:-/tmp}
   [ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
   TMPDIR="$tmp" QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
     UBSAN_OPTIONS=print_stacktrace=1 \
-    "$build/$target" "$corpus" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 \
-    -malloc_limit_mb=3072 -max_len=262144 -artifact_prefix="$findings" -print_final_stats=1 >"$log" 2>&1 \
+    "$build/$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -malloc_limit_mb=2048 -max_len=262144 -artifact_prefix="$findings" -print_final_stats=1 >"$log" 2>&1 \
     && status=ok || status="FINDING (see $log)"
   local runs
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)

@@ -586,7 +586,7 @@ TEST_F(Photo, RefusesWhatCannotBeMarked) {
        "Bad value for --dpi: 2401 is out of range; give a whole number from 0 to 2400."},
       {"dpi for a huge frame", {"--crown", "400,200", "--chin", "500", "--template", "Huge", "--dpi", "2400"},
        "Capture_Dpi 2400 for a photo of 1000 x 45 mm would make a picture of 94488 x 4252 pixels, more than the "
-       "program can hold (at most 65535 pixels a side and 2048 MB of pixels)"},
+       "program can hold (at most 65535 pixels a side and 256 megapixels)"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -662,8 +662,8 @@ TEST_F(Cli, RefusesBadCommandLinesWithExitStatusOne) {
       {"empty sheet", {"convert", in, out, "--tile", "0x2"},
        "--tile 0x2 leaves a sheet without pixels, which has nothing to save."},
       {"too large", {"convert", in, out, "--resample", "65535x65535"},
-       "--resample would make a picture of 65535 x 65535 pixels, more than the program can hold (at most 65535 "
-       "pixels a side and 2048 MB of pixels)"},
+       "--resample would make a picture of 65535 x 65535 pixels (4294.9 megapixels), more than the program can hold (at most 65535 "
+       "pixels a side and 256 megapixels)"},
       {"quality", {"convert", in, "o.jpg", "--quality", "101"},
        "Bad value for --quality: 101 is out of range; give a whole number from 1 to 100."},
       {"missing value", {"convert", in, out, "--fit"}, "Option --fit needs a value."},
@@ -754,7 +754,7 @@ TEST_F(Cli, RefusesBadPaperOptions) {
       {"huge paper", {"convert", in, out, "--resample", "4000x5143", "--tile", "1x1", "--paper", "1000x1000",
                       "--template", "UK", "--settings", settings},
        "Paper of 1000.0 × 1000.0 mm at the photo's 2903 dots per inch would be 114286 × 114286 pixels, more than the "
-       "program can hold (at most 65535 pixels a side and 2 GB)"},
+       "program can hold (at most 65535 pixels a side and 256 megapixels)"},
       {"bad Paper_Size in the Settings", {"convert", in, out, "--tile", "4x2", "--template", "UK", "--settings", badSettings},
        PaperSizeRefusal(QStringLiteral("axb")) + "."},
   };

@@ -183,9 +183,9 @@ TEST(PaperSheet, RefusesWithAClearMessageAndAllocatesNothing) {
       {"a side past 65535", with(uk, [](auto& q) { q.dpi = 3000; q.paper = PaperSize{1000, 1000}; }),
        "Paper of 1000.0 × 1000.0 mm at the photo's 3000 dots per inch would be 118110 × 118110 pixels, more than the "
        "program can hold"},
-      {"past 2 GB", with(uk, [](auto& q) { q.dpi = 1600; q.paper = PaperSize{1000, 1000}; }),
-       "Paper of 1000.0 × 1000.0 mm at the photo's 1600 dots per inch would be 62992 × 62992 pixels, more than the "
-       "program can hold"},
+      {"past the pixel budget", with(uk, [](auto& q) { q.dpi = 600; q.paper = PaperSize{1000, 1000}; }),
+       "Paper of 1000.0 × 1000.0 mm at the photo's 600 dots per inch would be 23622 × 23622 pixels, more than the "
+       "program can hold (at most 65535 pixels a side and 256 megapixels)"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -84,7 +84,7 @@ TEST(MapFrameToPhoto, RefusesWhatCannotBeCut) {
        "The frame covers 0 x 10 pixels of the photo; there is nothing to capture"},
       {"too large", Box{0, 0, 100000, 100}, Rect(0, 0, 100, 100), 100, 100,
        "The capture would make a picture of 100000 x 100 pixels, more than the program can hold (at most 65535 "
-       "pixels a side and 2048 MB of pixels)"},
+       "pixels a side and 256 megapixels)"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MessageOf([&] { MapFrameToPhoto(c.frame, c.shown, c.w, c.h); }), c.message) << c.name;
@@ -161,13 +161,13 @@ TEST(CaptureTargetFor, RefusesBeforeAnythingIsAllocated) {
   } cases[] = {
       {"Image_Size 100000", {100000, 0, 35, 45},
        "Image_Size 100000 would make a picture of 77682 x 100000 pixels, more than the program can hold (at most "
-       "65535 pixels a side and 2048 MB of pixels)"},
+       "65535 pixels a side and 256 megapixels)"},
       {"Capture_Dpi on a huge template", {-1, 2400, 35, 1000},
        "Capture_Dpi 2400 for a photo of 35 x 1000 mm would make a picture of 3307 x 94488 pixels, more than the "
-       "program can hold (at most 65535 pixels a side and 2048 MB of pixels)"},
-      {"Capture_Dpi over 2 GB", {-1, 2400, 600, 600},
-       "Capture_Dpi 2400 for a photo of 600 x 600 mm would make a picture of 56693 x 56693 pixels, more than the "
-       "program can hold (at most 65535 pixels a side and 2048 MB of pixels)"},
+       "program can hold (at most 65535 pixels a side and 256 megapixels)"},
+      {"Capture_Dpi over the pixel budget", {-1, 2400, 600, 600},
+       "Capture_Dpi 2400 for a photo of 600 x 600 mm would make a picture of 56693 x 56693 pixels (3214.1 megapixels), more than the "
+       "program can hold (at most 65535 pixels a side and 256 megapixels)"},
       {"Capture_Dpi on a zero width", {-1, 300, 0, 45},
        "Capture_Dpi 300 for a photo of 0 x 45 mm leaves 0 x 531 pixels; check the template's Width and Height"},
   };
@@ -187,9 +187,13 @@ TEST(EnlargementNotice, SaysHowMuchAndHowFewPixels) {
 }
 
 TEST(CheckMadePictureSize, TheLimitsOfALoadedPicture) {
-  EXPECT_NO_THROW(CheckMadePictureSize(65535, 10000, "x"));
+  EXPECT_NO_THROW(CheckMadePictureSize(65535, 3906, "x"));  // 255,979,710 pixels
+  EXPECT_NO_THROW(CheckMadePictureSize(16000, 16000, "x"));  // exactly the budget
   EXPECT_NO_THROW(CheckMadePictureSize(0, 100000, "x"));  // empty: the caller decides
   EXPECT_THROW(CheckMadePictureSize(65536, 1, "x"), Error);
   EXPECT_THROW(CheckMadePictureSize(1, 65536, "x"), Error);
-  EXPECT_THROW(CheckMadePictureSize(30000, 30000, "x"), Error);  // 2.7 GB
+  EXPECT_THROW(CheckMadePictureSize(5213, 49108, "x"), Error);  // 256,000,004: the nearest above
+  EXPECT_EQ(MessageOf([] { CheckMadePictureSize(16000, 16001, "The sheet"); }),
+            "The sheet would make a picture of 16000 x 16001 pixels (256.1 megapixels), more than the program can "
+            "hold (at most 65535 pixels a side and 256 megapixels)");
 }

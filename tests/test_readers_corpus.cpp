@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -83,6 +85,15 @@ const std::map<QString, QSize>& ActualSizes() {
   return sizes;
 }
 
+// A metafile is drawn with its longer side at most 4096 pixels, the aspect kept; the listed size
+// is the one at its own density.
+QSize DrawnSize(const Row& row) {
+  const int longer = std::max(row.width, row.height);
+  if (!(row.path.startsWith("wmf/") || row.path.startsWith("emf/")) || longer <= 4096)
+    return QSize(row.width, row.height);
+  return QSize(int(std::lround(row.width * 4096.0 / longer)), int(std::lround(row.height * 4096.0 / longer)));
+}
+
 class CorpusTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -126,7 +137,7 @@ TEST_F(CorpusTest, EveryFileDecodesOrFailsClearly) {
       EXPECT_FALSE(image.hasAlphaChannel());
       const int slack = IsNominalSize(row.path) ? 1 : 0;
       const auto actual = ActualSizes().find(row.path);
-      const QSize wanted = actual != ActualSizes().end() ? actual->second : QSize(row.width, row.height);
+      const QSize wanted = actual != ActualSizes().end() ? actual->second : DrawnSize(row);
       EXPECT_NEAR(image.width(), wanted.width(), slack);
       EXPECT_NEAR(image.height(), wanted.height(), slack);
     } else if (image.isNull()) {

@@ -213,9 +213,15 @@ TEST(PictureSizeTest, RefusesPicturesBeyondTheLimits) {
       {65535, 1, 4, true},
       {65536, 1, 4, false},
       {1, 65536, 4, false},
-      {23170, 23170, 4, true},      // 2,147,395,600 bytes
-      {23171, 23171, 4, false},     // just over 2 GB of pixels
+      {16000, 16000, 4, true},      // exactly the budget of 256,000,000 pixels
+      {4000, 64000, 4, true},       // the budget again, on a long side
+      {65535, 3906, 4, true},       // the longest side at its most
+      {5213, 49108, 4, false},      // 256,000,004 pixels: no two sides come nearer above the budget
+      {16000, 16001, 4, false},
+      {65535, 3907, 4, false},
       {65535, 65535, 1, false},
+      {16000, 16000, 8, true},      // 2,048,000,000 bytes of planes
+      {16000, 16000, 9, false},     // above 2 GB of planes
       {0, 10, 4, false},
       {10, -1, 4, false},
       {100000, 100000, 4, false},
@@ -225,8 +231,11 @@ TEST(PictureSizeTest, RefusesPicturesBeyondTheLimits) {
     EXPECT_EQ(message.empty(), c.ok) << c.width << "x" << c.height << ": " << message;
   }
   EXPECT_EQ(MessageOf([] { CheckPictureSize(100000, 2); }),
-            "the picture is too large (100000 x 2 pixels; at most 65535 pixels a side and 2048 MB of pixels can "
+            "the picture is too large (100000 x 2 pixels; at most 65535 pixels a side and 256 megapixels can "
             "be opened)");
+  EXPECT_EQ(MessageOf([] { CheckPictureSize(20000, 20000); }),
+            "the picture is too large (20000 x 20000 pixels (400 megapixels); at most 65535 pixels a side and 256 "
+            "megapixels can be opened)");
 }
 
 }  // namespace

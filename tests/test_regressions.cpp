@@ -99,7 +99,8 @@ TEST(Regressions, EveryKeptInputGivesAPictureOrAClearMessage) {
 }  // namespace
 }  // namespace kadrio
 
-// A few bytes declaring a huge picture are refused before the picture is allocated.
+// A few bytes declaring a huge picture are refused before the picture is allocated: for what
+// their data cannot fill, or above the pixel budget.
 TEST(Regressions, SmallFilesDeclaringHugePicturesAreRefused) {
   using namespace kadrio;
   RegisterStandardReaders();
@@ -111,7 +112,10 @@ TEST(Regressions, SmallFilesDeclaringHugePicturesAreRefused) {
       PictureRegistry::Instance().LoadFromFile(path);
       ADD_FAILURE() << name << " was loaded";
     } catch (const Error& e) {
-      EXPECT_NE(std::string(e.what()).find("far too little data"), std::string::npos) << name << ": " << e.what();
+      const std::string message = e.what();
+      EXPECT_TRUE(message.find("far too little data") != std::string::npos ||
+                  message.find("the picture is too large (") != std::string::npos)
+          << name << ": " << message;
     }
   }
 }

@@ -143,13 +143,13 @@ TEST_F(FullCapture, SizesThatCannotBeHeldAreRefusedAndNothingChanges) {
   const Case cases[] = {
       {"Image_Size 100000", 0, 100000, 0, 35, 45,  // the window's 241 x 310
        "Image_Size 100000 would make a picture of 77742 x 100000 pixels, more than the program can hold (at most "
-       "65535 pixels a side and 2048 MB of pixels)"},
+       "65535 pixels a side and 256 megapixels)"},
       {"Image_Size 100000 from the photo", 1, 100000, 0, 35, 45,  // the photo's 637 x 818
        "Image_Size 100000 would make a picture of 77873 x 100000 pixels, more than the program can hold (at most "
-       "65535 pixels a side and 2048 MB of pixels)"},
+       "65535 pixels a side and 256 megapixels)"},
       {"Capture_Dpi at its bound on a huge template", 1, -1, 2400, 35, 1000,
        "Capture_Dpi 2400 for a photo of 35 x 1000 mm would make a picture of 3307 x 94488 pixels, more than the "
-       "program can hold (at most 65535 pixels a side and 2048 MB of pixels)"},
+       "program can hold (at most 65535 pixels a side and 256 megapixels)"},
   };
   Form1->NoFrame = true;
   Mark(QPoint(200, 100), 300);

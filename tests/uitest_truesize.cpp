@@ -218,7 +218,7 @@ TEST_F(TrueSize, BadPaperSettingsGiveTheDefaultOrAClearMessage) {
       {"gap 0", "Paper_Size=4x6in\nPaper_Gap=0\n", QString(), 0},
       {"paper too large for the photo's density", "Paper_Size=1000x1000\n",
        "Kadrio|Paper of 1000.0 × 1000.0 mm at the photo's 2903 dots per inch would be 114286 × 114286 pixels, more "
-       "than the program can hold (at most 65535 pixels a side and 2 GB)"},
+       "than the program can hold (at most 65535 pixels a side and 256 megapixels)"},
   };
   for (const BadSettingsCase& c : cases) {
     SCOPED_TRACE(c.name);

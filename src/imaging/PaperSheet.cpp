@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "imaging/PictureLimits.h"
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
 #include "imaging/picturememory.h"
@@ -99,14 +100,14 @@ PaperSheetLayout LayOutPaperSheet(const PaperSheetRequest& q) {
 
   const int64_t pw = PixelsFor(paperW, q.dpi), ph = PixelsFor(paperH, q.dpi);
   const int64_t gap = PixelsFor(q.gapMm, q.dpi);
-  const int64_t rowBytes = (pw * 24 + 31) / 32 * 4;
-  if (pw < 0 || ph < 0 || gap < 0 || pw > kMaxSheetSide || ph > kMaxSheetSide || rowBytes * ph > kMaxSheetBytes)
+  if (pw < 0 || ph < 0 || gap < 0 || !WithinPixelBudget(pw, ph))
     return refuse(QStringLiteral("Paper of %1 × %2 mm at the photo's %3 dots per inch would be %4 × %5 pixels, more than "
-                                 "the program can hold (at most 65535 pixels a side and 2 GB)")
+                                 "the program can hold (%6)")
                       .arg(Mm(paperW), Mm(paperH))
                       .arg(static_cast<double>(q.dpi), 0, 'f', 0)
                       .arg(pw < 0 ? QStringLiteral("?") : QString::number(pw))
-                      .arg(ph < 0 ? QStringLiteral("?") : QString::number(ph)));
+                      .arg(ph < 0 ? QStringLiteral("?") : QString::number(ph))
+                      .arg(QString::fromStdString(PixelBudgetText())));
   if (pw < 1 || ph < 1)
     return refuse(QStringLiteral("Paper of %1 × %2 mm is less than a pixel at the photo's density").arg(Mm(paperW), Mm(paperH)));
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "imaging/PictureLimits.h"
 #include "imaging/bitmapstuff.h"
 #include "imaging/picturememory.h"
 #include "platform/errors.h"
@@ -15,10 +16,9 @@ void CheckSheetSize(int32_t pictureWidth, int32_t pictureHeight, int32_t cols, i
                 std::to_string(rows) + ")");
   const int64_t w = int64_t(pictureWidth) * cols;
   const int64_t h = int64_t(pictureHeight) * rows;
-  const int64_t rowBytes = (w * 24 + 31) / 32 * 4;
-  if (w > kMaxSheetSide || h > kMaxSheetSide || rowBytes * h > kMaxSheetBytes)
-    throw Error("The sheet would be " + std::to_string(w) + " x " + std::to_string(h) +
-                " pixels, more than the program can hold (at most 65535 pixels a side and 2 GB)");
+  if (!WithinPixelBudget(w, h))
+    throw Error("The sheet would be " + DescribePictureSize(w, h) + ", more than the program can hold (" +
+                PixelBudgetText() + ")");
 }
 
 QImage TileImage(const QImage& picture, int32_t cols, int32_t rows) {

@@ -5,11 +5,8 @@
 
 namespace kadrio {
 
-// Largest sheet the program makes: a side of 65,535 pixels and 2 GiB of pixel rows.
-inline constexpr int64_t kMaxSheetSide = 65535;
-inline constexpr int64_t kMaxSheetBytes = int64_t(1) << 31;
-
-// Throws Error, before anything is allocated, for negative counts or a sheet beyond the limits.
+// Throws Error, before anything is allocated, for negative counts or a sheet beyond the side
+// limit or the pixel budget (PictureLimits.h).
 void CheckSheetSize(int32_t pictureWidth, int32_t pictureHeight, int32_t cols, int32_t rows);
 
 // A 24-bit sheet of (width * cols) x (height * rows) with the picture at every

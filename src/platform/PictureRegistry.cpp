@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 
+#include "imaging/PictureLimits.h"
 #include "platform/errors.h"
 #include "platform/formats/FormatSupport.h"
 
@@ -91,11 +92,13 @@ void CheckPictureSize(int64_t width, int64_t height, int bytesPerPixel) {
   if (width <= 0 || height <= 0)
     throw Error("the picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) +
                 ")");
-  if (bytesPerPixel < 1) bytesPerPixel = 1;
-  if (width > kMaxPictureSide || height > kMaxPictureSide ||
-      width * height > kMaxPictureBytes / bytesPerPixel)
-    throw Error("the picture is too large (" + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels; at most " + std::to_string(kMaxPictureSide) + " pixels a side and " +
+  if (!WithinPixelBudget(width, height))
+    throw Error("the picture is too large (" + DescribePictureSize(width, height) + "; " + PixelBudgetText() +
+                " can be opened)");
+  // Readers that hold several planes beside the picture also stay within a bound of memory.
+  if (bytesPerPixel > 4 && width * height > kMaxPictureBytes / bytesPerPixel)
+    throw Error("the picture is too large (" + DescribePictureSize(width, height) + " with " +
+                std::to_string(bytesPerPixel) + " bytes a pixel; at most " +
                 std::to_string(kMaxPictureBytes >> 20) + " MB of pixels can be opened)");
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/PictureLimits.h"
+
 namespace kadrio {
 
 using PictureReader = std::function<QImage(const QByteArray& bytes)>;
@@ -18,11 +20,13 @@ struct PictureFormat {
   PictureReader read;
 };
 
-// Limits applied before any large allocation.
+// Limits applied before any large allocation; the pixel budget is in imaging/PictureLimits.h.
 inline constexpr int64_t kMaxPictureSide = 65535;
-inline constexpr int64_t kMaxPictureBytes = int64_t(1) << 31;
+inline constexpr int64_t kMaxPictureBytes = int64_t(1) << 31;  // pixels and planes a reader holds
 inline constexpr int64_t kMaxPictureFileBytes = int64_t(1) << 30;
-// Throws Error when a picture of this size could not be held.
+// Throws Error when a picture of this size is empty, has a side above kMaxPictureSide, is above
+// the pixel budget (kMaxPicturePixels), or, with several planes held beside it
+// (bytesPerPixel > 4), would need more than kMaxPictureBytes.
 void CheckPictureSize(int64_t width, int64_t height, int bytesPerPixel = 4);
 
 // The text after the last dot of the file name (not of the folders); "" when none.

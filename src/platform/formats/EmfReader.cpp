@@ -1,7 +1,8 @@
 // Enhanced metafiles: the bitmap records (EMR_BITBLT, EMR_STRETCHBLT,
 // EMR_SETDIBITSTODEVICE, EMR_STRETCHDIBITS) are drawn on a white canvas of the
-// frame's size in device pixels. Vector records are not drawn; a file with no
-// bitmap record fails with a clear message. Windows metafiles go to libwmf
+// frame's size in device pixels, at most kMaxVectorSide on the longer side.
+// Vector records are not drawn; a file with no bitmap record fails with a clear
+// message. Windows metafiles go to libwmf
 // through GraphicsMagick.
 #include <QPainter>
 #include <cmath>
@@ -49,8 +50,8 @@ QImage ReadEmf(const QByteArray& bytes) {
   const double originX = frameLeft * pxPerUnitX, originY = frameTop * pxPerUnitY;
   const double widthPx = (double(frameRight) - frameLeft) * pxPerUnitX, heightPx = (double(frameBottom) - frameTop) * pxPerUnitY;
   if (!(widthPx >= 0.5) || !(heightPx >= 0.5)) Fail("the enhanced metafile's frame is empty");
-  if (widthPx > double(kMaxPictureSide) + 1 || heightPx > double(kMaxPictureSide) + 1)
-    CheckPictureSize(int64_t(std::min(widthPx, 1e12)), int64_t(std::min(heightPx, 1e12)));
+  // A frame larger than kMaxVectorSide is drawn smaller, every record scaled alike.
+  const double scale = VectorScale(widthPx, heightPx);
 
   // A first pass finds the bitmap records, so a file without one fails before the canvas is made.
   struct Draw {
@@ -91,9 +92,11 @@ QImage ReadEmf(const QByteArray& bytes) {
   }
   if (draws.empty()) Fail("the enhanced metafile holds nothing that can be shown (only vector drawing records)");
 
-  QImage canvas = NewOpaqueImage(std::max<int64_t>(1, std::llround(widthPx)), std::max<int64_t>(1, std::llround(heightPx)));
+  QImage canvas = NewOpaqueImage(std::max<int64_t>(1, std::llround(widthPx * scale)),
+                                 std::max<int64_t>(1, std::llround(heightPx * scale)));
   QPainter painter(&canvas);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.scale(scale, scale);
   int drawn = 0;
   std::string firstProblem;
   for (const Draw& d : draws) {

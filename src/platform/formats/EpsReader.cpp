@@ -2,6 +2,8 @@
 // (binary header C5 D0 D3 C6) may carry a TIFF or WMF preview of its page;
 // that preview is shown, at the page's bounding-box size in points.
 #include <QByteArray>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/formats/FormatSupport.h"
@@ -45,15 +47,23 @@ QImage ReadEps(const QByteArray& bytes) {
   if (!inside(psStart, psLength) && !inside(wmfStart, wmfLength) && !inside(tiffStart, tiffLength))
     Fail("corrupt EPS file (its sections lie outside the file)");
   QImage preview;
+  bool metafile = false;
   if (inside(tiffStart, tiffLength)) {
     preview = ReadTiff(QByteArray(reinterpret_cast<const char*>(f.data() + tiffStart), qsizetype(tiffLength)));
   } else if (inside(wmfStart, wmfLength)) {
     preview = ReadWmf(QByteArray(reinterpret_cast<const char*>(f.data() + wmfStart), qsizetype(wmfLength)));
+    metafile = true;
   } else {
     Fail("the EPS file has no preview picture (PostScript itself is not interpreted)");
   }
   if (inside(psStart, psLength)) {
-    const auto [w, h] = BoundingBox(f.data() + psStart, size_t(psLength));
+    auto [w, h] = BoundingBox(f.data() + psStart, size_t(psLength));
+    if (metafile && w > 0 && h > 0) {
+      // A metafile preview is a drawing: its page is shown no larger than any other metafile.
+      const double scale = VectorScale(double(w), double(h));
+      w = std::max<int64_t>(1, std::llround(double(w) * scale));
+      h = std::max<int64_t>(1, std::llround(double(h) * scale));
+    }
     if (w > 0 && h > 0 && (w != preview.width() || h != preview.height())) {
       CheckPictureSize(w, h);
       preview = preview.scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -1,6 +1,7 @@
 #include "platform/formats/FormatSupport.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "imaging/picturememory.h"
 
@@ -25,6 +26,11 @@ QImage NewOpaqueImage(int64_t width, int64_t height) {
   QImage image = NewPicture(width, height, QImage::Format_RGB32);
   image.fill(Qt::white);
   return image;
+}
+
+double VectorScale(double width, double height) {
+  const double longer = std::max(width, height);
+  return longer > kMaxVectorSide ? kMaxVectorSide / longer : 1.0;
 }
 
 QImage OverWhite(QImage image) {

@@ -66,6 +66,12 @@ void CheckDataCanFill(int64_t width, int64_t height, uint64_t mostPixelsTheDataC
 // A picture whose pixels are not yet set; checked against the limits, large ones in huge pages.
 QImage NewPicture(int64_t width, int64_t height, QImage::Format format);
 
+// Metafiles have no pixel size of their own: one is drawn with its longer side at most this many
+// pixels (the aspect kept), so a few bytes cannot ask for a huge canvas.
+inline constexpr int kMaxVectorSide = 4096;
+// The factor (at most 1) that brings a drawing of width x height pixels within kMaxVectorSide.
+double VectorScale(double width, double height);
+
 // Composes any transparency over white and returns a Format_RGB32 picture; an opaque picture
 // already in the working 24-bit format (Format_BGR888) is kept as it is.
 QImage OverWhite(QImage image);

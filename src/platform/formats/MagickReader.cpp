@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -96,13 +97,37 @@ void InitialiseMagick() {
     InitializeMagick(nullptr);
     SetErrorHandler(QuietHandler);
     SetWarningHandler(QuietHandler);
+    // The same budget as every other reader, so GraphicsMagick refuses a larger picture before
+    // allocating its pixels. Its memory is held to the budget as 32-bit pixels (1 GB): with its
+    // wider pixels that bounds its pictures below the budget rather than let it need 2 GB.
+    const magick_int64_t cache = kMaxPicturePixels * 4;
     SetMagickResourceLimit(WidthResource, kMaxPictureSide);
     SetMagickResourceLimit(HeightResource, kMaxPictureSide);
-    SetMagickResourceLimit(PixelsResource, kMaxPictureBytes / 4);
-    SetMagickResourceLimit(MemoryResource, kMaxPictureBytes + (kMaxPictureBytes >> 1));
-    SetMagickResourceLimit(MapResource, kMaxPictureBytes + (kMaxPictureBytes >> 1));
+    SetMagickResourceLimit(PixelsResource, kMaxPicturePixels);
+    SetMagickResourceLimit(MemoryResource, cache);
+    SetMagickResourceLimit(MapResource, cache);
     SetMagickResourceLimit(DiskResource, 0);  // never spill a pixel cache to disk
   });
+}
+
+// GraphicsMagick draws a metafile at 72 dots per inch. One whose drawing would be larger than
+// kMaxVectorSide on its longer side is drawn at a lower density instead, the aspect kept: its size
+// is asked first (a ping, which draws nothing).
+void LimitMetafileDensity(ImageInfo* info, const QByteArray& bytes) {
+  ExceptionInfo exception;
+  GetExceptionInfo(&exception);
+  ImageInfo* ping = CloneImageInfo(info);
+  ping->ping = MagickTrue;
+  Image* measured = BlobToImage(ping, bytes.constData(), size_t(bytes.size()), &exception);
+  DestroyImageInfo(ping);
+  DestroyExceptionInfo(&exception);
+  if (!measured) return;  // the reading itself reports the damage
+  const double scale = VectorScale(double(measured->columns), double(measured->rows));
+  DestroyImageList(measured);
+  if (scale >= 1.0) return;
+  char density[64];
+  std::snprintf(density, sizeof density, "%.9gx%.9g", 72.0 * scale, 72.0 * scale);
+  CloneString(&info->density, density);
 }
 
 std::string MagickMessage(const ExceptionInfo& e) {
@@ -118,33 +143,41 @@ QImage ReadWithMagick(const QByteArray& bytes, const char* magick, const std::st
   if (bytes.isEmpty()) Fail("the " + formatName + " file is empty");
   ExceptionInfo exception;
   GetExceptionInfo(&exception);
-  ImageInfo* info = CloneImageInfo(nullptr);
-  std::snprintf(info->magick, sizeof info->magick, "%s", magick);
-  std::snprintf(info->filename, sizeof info->filename, "%s:", magick);
-  info->affirm = MagickTrue;
-  Image* image = BlobToImage(info, bytes.constData(), size_t(bytes.size()), &exception);
-  DestroyImageInfo(info);
   struct Release {
-    Image* image;
+    ImageInfo* info = nullptr;
+    Image* image = nullptr;
     ExceptionInfo* exception;
     ~Release() {
       if (image) DestroyImageList(image);
+      if (info) DestroyImageInfo(info);
       DestroyExceptionInfo(exception);
     }
-  } release{image, &exception};
+  } release{nullptr, nullptr, &exception};
+  ImageInfo* info = release.info = CloneImageInfo(nullptr);
+  std::snprintf(info->magick, sizeof info->magick, "%s", magick);
+  std::snprintf(info->filename, sizeof info->filename, "%s:", magick);
+  info->affirm = MagickTrue;
+  if (std::strcmp(magick, "WMF") == 0) LimitMetafileDensity(info, bytes);
+  Image* image = release.image = BlobToImage(info, bytes.constData(), size_t(bytes.size()), &exception);
+  if (!image && (exception.severity == ResourceLimitError || exception.severity == ResourceLimitFatalError))
+    Fail("the picture is too large (" + MagickMessage(exception) + "; " + PixelBudgetText() +
+         " can be opened, and for this format 1 GB of memory)");
   if (!image) Fail("corrupt " + formatName + " data (" + MagickMessage(exception) + ")");
   CheckPictureSize(int64_t(image->columns), int64_t(image->rows));  // only the first frame is used
   // Photo CD pixels arrive as PhotoYCC, for example.
   if (image->colorspace != RGBColorspace && !TransformColorspace(image, RGBColorspace))
     Fail("corrupt " + formatName + " data (" + MagickMessage(image->exception) + ")");
-  QImage out(int(image->columns), int(image->rows), QImage::Format_ARGB32);
-  if (out.isNull()) Fail("not enough memory for the picture");
-  // ARGB32 in memory on a little-endian machine is B, G, R, A; rows have no padding.
+  // The pixels are copied once, straight into the result: ARGB32 and RGB32 are B, G, R, A in memory
+  // on a little-endian machine, rows without padding, and an opaque picture's A is 255 as RGB32 needs.
+  const bool matte = image->matte;
+  QImage out = NewPicture(int64_t(image->columns), int64_t(image->rows),
+                          matte ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   const char* map = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "BGRA" : "ARGB";
   if (!DispatchImage(image, 0, 0, image->columns, image->rows, map, CharPixel, out.bits(), &exception))
     Fail("corrupt " + formatName + " data (" + MagickMessage(exception) + ")");
-  if (!image->matte) return OverWhite(out.convertToFormat(QImage::Format_RGB32));
-  return OverWhite(out);
+  DestroyImageList(image);  // its pixels are no longer needed while the transparency is composed
+  release.image = nullptr;
+  return matte ? OverWhite(std::move(out)) : out;
 }
 
 }  // namespace kadrio::formats

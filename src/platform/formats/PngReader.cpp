@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/formats/FormatSupport.h"
@@ -123,7 +124,7 @@ QImage ReadPngWithLibpng(const QByteArray& bytes) {
     const size_t stride = size_t(image.bytesPerLine());
     std::memset(image.bits() + written * stride, 0xff, (header.height - written) * stride);
   }
-  return OverWhite(image);
+  return OverWhite(std::move(image));  // composed in place, not on a copy
 }
 
 }  // namespace kadrio::formats

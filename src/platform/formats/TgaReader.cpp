@@ -1,5 +1,6 @@
 // Truevision Targa: colour-mapped, true-colour and grey pictures, raw or
 // run-length encoded (packets may run across rows), any corner of origin.
+#include <utility>
 #include <vector>
 
 #include "platform/formats/FormatSupport.h"
@@ -118,7 +119,7 @@ QImage ReadTga(const QByteArray& bytes) {
       QRgb* d = reinterpret_cast<QRgb*>(image.scanLine(y));
       for (int x = 0; x < image.width(); ++x) d[x] |= 0xff000000u;
     }
-  return OverWhite(image);
+  return OverWhite(std::move(image));  // composed in place, not on a copy
 }
 
 }  // namespace kadrio::formats
