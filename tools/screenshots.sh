@@ -44,6 +44,8 @@ mkdir -p "$work/bin" "$work/photos" "$work/home" "$work/fontcache" "$work/shots"
 mkdir -m 700 "$work/runtime"
 cp "$kadrio" "$work/bin/kadrio"
 cp "$src/resources/kadrio.ini" "$work/bin/kadrio.ini"
+# The shipped Settings file, with a template whose figures come from a government page.
+sed -i 's/^Save_Country=.*/Save_Country=Germany/' "$work/bin/kadrio.ini"
 cp "$src/docs/screenshots/portrait.jpg" "$work/photos/photo.jpg"
 
 # Only the DejaVu fonts, whatever else the machine has.
