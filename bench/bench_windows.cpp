@@ -1,7 +1,8 @@
 // The program's own speed with its real windows (offscreen platform, every dialog answered by a
 // hook so nothing waits for a person):
 //   - start-up: the three windows created until the main window is shown and painted;
-//   - a 24-megapixel JPEG dropped on the main window until the photo's first paint;
+//   - a 24-megapixel JPEG dropped on the main window until the photo's first paint, with the
+//     head suggestion off and on (the finder runs after the paint);
 //   - Ctrl+R until the result window holds the capture resampled to Image_Size 413, the
 //     capture's fixed 100 ms pause included;
 //   - the same from the photo's own pixels (Capture_Source=1): the UK frame over the 24 MP
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "forms/HeadSuggestion.h"
 #include "forms/Startup.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
@@ -160,13 +162,20 @@ void BM_StartupToMainWindowShown(benchmark::State& state) {
   }
 }
 
-void BM_DropJpeg24MPToFirstPaint(benchmark::State& state) {
-  WriteSettings("[Data]\nSave_Country=UK\n");
+// With `suggest`, the head suggestion is on with the real finder: it must start only after the
+// first paint, so this time stays that of the plain drop. Each iteration then waits for the
+// finder's answer, so no search runs into the next drop.
+void DropToFirstPaint(benchmark::State& state, bool suggest) {
+  WriteSettings(suggest ? "[Data]\nSave_Country=UK\nSuggest_Head=1\n" : "[Data]\nSave_Country=UK\n");
+  HeadFinderHook() = vision::FindHead;
   StartWindows();
+  int answers = 0;
+  QObject::connect(Form1->Suggester, &HeadSuggester::Answered, [&answers](bool) { ++answers; });
   for (auto _ : state) {
     Form1->Image1->ClearPicture();
     QCoreApplication::processEvents();
     PaintWatch watch(Form1->Image1, [] { return Form1->Image1->HasGraphic(); });
+    const int answersBefore = answers;
     const auto start = Clock::now();
     DropFile(PhotoFile());
     if (!Wait([&] { return watch.painted; }) || Form1->Image1->Picture().width() != 6000) {
@@ -174,9 +183,16 @@ void BM_DropJpeg24MPToFirstPaint(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(std::chrono::duration<double>(watch.when - start).count());
+    if (suggest && !Wait([&] { return answers > answersBefore; })) {
+      state.SkipWithError("the head finder never answered");
+      break;
+    }
   }
   DestroyForms();
+  ResetHeadFinder();
 }
+void BM_DropJpeg24MPToFirstPaint(benchmark::State& state) { DropToFirstPaint(state, false); }
+void BM_DropJpeg24MPToFirstPaint_SuggestHead(benchmark::State& state) { DropToFirstPaint(state, true); }
 
 void BM_CtrlRToResultWindow_ImageSize413(benchmark::State& state) {
   WriteSettings("[Data]\nSave_Country=UK\nImage_Size=413\n[UK]\nFramWidth=35\nFramHeight=45\nMin=29\nMax=34\n");
@@ -239,6 +255,7 @@ void BM_CtrlRFullResolution_Dpi300(benchmark::State& state) {
 
 BENCHMARK(BM_StartupToMainWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_DropJpeg24MPToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DropJpeg24MPToFirstPaint_SuggestHead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_CtrlRToResultWindow_ImageSize413)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_CtrlRFullResolution_Dpi300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
