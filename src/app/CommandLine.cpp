@@ -29,10 +29,11 @@ std::string HelpText() {
 Makes passport, visa and identity photos from an ordinary photo and prints or saves them at
 their true size. With FILE the program starts with that photo loaded (a path or a file:// URL).
 
-In the main window: drag from the crown of the head down to the chin to lay the template's
-frame, Ctrl+R copies the framed region into the result window, whose menu tiles it on photo
-paper, saves it as a JPEG or prints it at its true size. The command line kadrio-cli does the
-same picture work without a window.
+In the main window: the head is found and marked from the crown down to the chin after a photo
+is loaded (Suggest_Head=1 in the Settings file), or drag that line yourself; the template's
+frame is laid around it. Ctrl+R copies the framed region into the result window, whose menu
+tiles it on photo paper, saves it as a JPEG or prints it at its true size. The command line
+kadrio-cli does the same picture work without a window.
 
 Options:
   -h, --help       show this help and exit
