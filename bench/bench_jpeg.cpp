@@ -151,6 +151,11 @@ void BM_DecodePng_24MP(benchmark::State& state) {
   Decode(state, "png", png);
 }
 
+void BM_DecodePpm_24MP(benchmark::State& state) {
+  static const QByteArray ppm = Written("ppm");
+  Decode(state, "ppm", ppm);
+}
+
 BENCHMARK(BM_EncodeJpeg_24MP_q80)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeJpeg_24MP_q80_Library)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeJpeg_413x531_q80)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -159,5 +164,6 @@ BENCHMARK(BM_DecodeJpeg_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeJpeg_24MP_Library)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeBmp_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodePng_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodePpm_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -4,7 +4,7 @@
 # 2.5 x the picture's 24-bit size + the file's size (the program itself, about 24 MB with Qt,
 # is inside the figure; MB here are 2^20 bytes). A refusal has no bound: it allocates nothing.
 #   bench/reader_memory.sh [BUILD]      BUILD defaults to build (Release or RelWithDebInfo)
-# The 24-megapixel pictures (JPEG, PNG, TIFF, BMP and PPM, which goes through GraphicsMagick) and
+# The 24-megapixel pictures (JPEG, PNG, TIFF, BMP and PPM) and
 # the hand-made 20000 x 20000 PNG are generated into a temporary folder; the two small metafiles
 # come from tests/data/regressions.
 set -euo pipefail

@@ -16,6 +16,7 @@
 #include "platform/JpegOutput.h"
 #include "platform/PictureRegistry.h"
 #include "platform/errors.h"
+#include "platform/formats/FormatSupport.h"
 #include "test_readers_samples.h"
 
 namespace kadrio {
@@ -110,7 +111,13 @@ TEST(PixelBudget, GraphicsMagickRefusesAboveItsLimitsAndOpensBelow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome o = Open("pbm", c.bytes);
+    // Portable bitmaps have a reader of our own; GraphicsMagick's coder for them is called here.
+    Outcome o;
+    try {
+      o.image = formats::ReadWithMagick(c.bytes, "PNM", "portable pixmap");
+    } catch (const Error& e) {
+      o.message = e.what();
+    }
     if (c.width == 0) {
       EXPECT_TRUE(o.image.isNull());
       EXPECT_EQ(o.message.rfind("the picture is too large (", 0), 0u) << o.message;

@@ -187,8 +187,7 @@ void RegisterStandardReaders() {
     add({"psd", "pdd"}, "Photoshop", ReadPsd);
     add({"psp"}, "Paint Shop Pro", ReadPsp);
     add({"sgi", "rgb", "rgba", "bw"}, "SGI image", ReadSgi);
-    add({"ppm", "pgm", "pbm"}, "Portable pixmap",
-        [](const QByteArray& b) { return ReadWithMagick(b, "PNM", "portable pixmap"); });
+    add({"ppm", "pgm", "pbm"}, "Portable pixmap", ReadPnm);
     add({"cel", "pic"}, "Autodesk image", ReadAutodesk);
     add({"pcd"}, "Kodak Photo CD", [](const QByteArray& b) { return ReadWithMagick(b, "PCD", "Photo CD"); });
     add({"cut"}, "Dr. Halo", [](const QByteArray& b) { return ReadWithMagick(b, "CUT", "Dr. Halo"); });

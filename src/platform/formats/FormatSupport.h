@@ -105,6 +105,7 @@ QImage ReadBmp(const QByteArray& bytes);  // file with BITMAPFILEHEADER, or a pa
 QImage ReadIco(const QByteArray& bytes);
 QImage ReadTga(const QByteArray& bytes);
 QImage ReadSgi(const QByteArray& bytes);
+QImage ReadPnm(const QByteArray& bytes);  // .ppm, .pgm, .pbm: P1 to P6
 QImage ReadPsd(const QByteArray& bytes);
 QImage ReadPsp(const QByteArray& bytes);
 QImage ReadAutodesk(const QByteArray& bytes);
