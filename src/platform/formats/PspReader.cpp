@@ -146,7 +146,8 @@ QImage ReadPsp(const QByteArray& bytes) {
       }
       std::vector<uint8_t> channel[4];  // composite/index, red, green, blue
       std::vector<uint8_t> mask;
-      size_t stride = 0, maskStride = 0;
+      // Each channel keeps its own row length: a file may give the channels different ones.
+      size_t stride[4] = {}, maskStride = 0;
       for (const Block& c : Blocks(f, from, layer.end, major)) {
         if (c.id != kChannelBlock) continue;
         const size_t q = c.info + chunkPrefix;
@@ -159,7 +160,7 @@ QImage ReadPsp(const QByteArray& bytes) {
         if (s < minimumStride || s > minimumStride + 4) s = (minimumStride + 3) & ~size_t(3);
         if (bitmapType == 0 && channelType <= 3) {
           channel[channelType] = Decompress(f, data, packed, s * size_t(h), attr.compression);
-          stride = s;
+          stride[channelType] = s;
         } else if (bitmapType == 1) {
           mask = Decompress(f, data, packed, s * size_t(h), attr.compression);
           maskStride = s;
@@ -174,11 +175,12 @@ QImage ReadPsp(const QByteArray& bytes) {
         for (int64_t x = 0; x < w; ++x) {
           const int64_t cx = left + x;
           if (cx < 0 || cx >= attr.width) continue;
-          const size_t i = size_t(y) * stride;
           QRgb c;
           if (rgb) {
-            c = qRgb(channel[1][i + size_t(x)], channel[2][i + size_t(x)], channel[3][i + size_t(x)]);
+            c = qRgb(channel[1][size_t(y) * stride[1] + size_t(x)], channel[2][size_t(y) * stride[2] + size_t(x)],
+                     channel[3][size_t(y) * stride[3] + size_t(x)]);
           } else {
+            const size_t i = size_t(y) * stride[0];
             uint32_t index;
             if (attr.depth == 8) index = channel[0][i + size_t(x)];
             else if (attr.depth == 4) index = (channel[0][i + size_t(x / 2)] >> (x & 1 ? 0 : 4)) & 15;
@@ -187,9 +189,10 @@ QImage ReadPsp(const QByteArray& bytes) {
           }
           uint32_t a = opacity;
           if (!mask.empty()) a = a * mask[size_t(y) * maskStride + size_t(x)] / 255;
-          const QRgb under = dst[x];
+          // The layer's pixel x lies at the canvas's column cx.
+          const QRgb under = dst[cx];
           const uint32_t keep = 255 - a;
-          dst[x] = qRgb(int((qRed(c) * a + qRed(under) * keep + 127) / 255),
+          dst[cx] = qRgb(int((qRed(c) * a + qRed(under) * keep + 127) / 255),
                         int((qGreen(c) * a + qGreen(under) * keep + 127) / 255),
                         int((qBlue(c) * a + qBlue(under) * keep + 127) / 255));
         }
