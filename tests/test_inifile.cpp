@@ -459,6 +459,24 @@ TEST_F(IniFileTest, NotesReadBackExactlyAsTyped) {
   for (const auto& c : cut) EXPECT_EQ(NoteThroughTheStore(ini, c.note), c.back) << c.note.left(40).toStdString();
 }
 
+// U+FEFF starting a name or a value is a character like any other there; only the file's first
+// bytes can be a byte order mark.
+TEST_F(IniFileTest, ALeadingZeroWidthNoBreakSpaceReadsBackWhole) {
+  const QChar mark(0xFEFF);
+  Put(Bytes("\xEF\xBB\xBF[UK]\nMin=1\n"));
+  TIniFile ini(path_);
+  const QString name = QString(mark) + QStringLiteral("USA");
+  ini.WriteInteger(name, QStringLiteral("Rows"), 7);
+  ini.WriteString(QStringLiteral("UK"), QStringLiteral("Note"), QString(mark) + QStringLiteral("x"));
+  EXPECT_EQ(ini.ReadSections(), QStringList({QStringLiteral("UK"), name}));
+  EXPECT_EQ(ini.ReadInteger(name, QStringLiteral("Rows"), 0), 7);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("USA"), QStringLiteral("Rows"), 0), 0);
+  EXPECT_EQ(ini.ReadString(QStringLiteral("UK"), QStringLiteral("Note"), QString()), QString(mark) + QStringLiteral("x"));
+  const QString note = QString(2, mark) + QStringLiteral("]\r\nMin = 29 \r`\n[Na]");
+  EXPECT_EQ(NoteThroughTheStore(ini, note), note);
+  EXPECT_TRUE(Get().startsWith("\xEF\xBB\xBF[UK]\n"));
+}
+
 TEST(NoteEscapes, BlanksAreEscapedOnlyAtTheEnds) {
   EXPECT_EQ(EscapeNote(QStringLiteral(" a b\t")), QStringLiteral("\\sa b\\t"));
   EXPECT_EQ(EscapeNote(QStringLiteral("\v \f")), QStringLiteral("\\v\\s\\f"));

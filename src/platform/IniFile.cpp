@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <limits>
 #include <string>
 #include <utility>
@@ -21,6 +22,15 @@ namespace {
 // with CR LF line ends read the same as files with LF.
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 bool IsBlank(QChar c) { return c.unicode() < 128 && IsBlank(static_cast<char>(c.unicode())); }
+
+// UTF-8 to text keeping a leading U+FEFF: QString::fromUtf8 drops it as a byte order mark, so a
+// value or a name that starts with one would not read back as written. The file's own mark is
+// taken off when the file is loaded.
+QString Utf8Text(const char* data, qsizetype size) {
+  QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+  return decode(QByteArrayView(data, size));
+}
 
 enum class LineKind { Blank, Header, Key, Other };
 
@@ -72,7 +82,7 @@ LineInfo Classify(const QByteArray& raw) {
 }
 
 bool NameIs(const QByteArray& raw, qsizetype begin, qsizetype end, QStringView wanted) {
-  const QString name = QString::fromUtf8(raw.constData() + begin, end - begin);
+  const QString name = Utf8Text(raw.constData() + begin, end - begin);
   return name.compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
@@ -170,7 +180,7 @@ QString DecodeValue(const char* data, qsizetype size, int maxLength) {
   }
   const qsizetype maxBytes = qsizetype{maxLength} * 4 + 4;
   if (size > maxBytes) size = maxBytes;
-  QString s = QString::fromUtf8(data, size);
+  QString s = Utf8Text(data, size);
   qsizetype count = 0;
   for (qsizetype i = 0; i < s.size(); ++i) {
     if (count == maxLength) {
@@ -289,7 +299,7 @@ QStringList TIniFile::ReadSections() const {
   while (pos < buffer.size()) {
     const qsizetype zero = buffer.indexOf('\0', pos);
     if (zero == pos) break;
-    names << QString::fromUtf8(buffer.constData() + pos, zero - pos);
+    names << Utf8Text(buffer.constData() + pos, zero - pos);
     pos = zero + 1;
   }
   return names;
