@@ -16,6 +16,7 @@
 #include <jpeglib.h>
 
 #include "ImagingTestSupport.h"
+#include "test_readers_samples.h"
 #include "platform/JpegOutput.h"
 #include "platform/PictureRegistry.h"
 #include "platform/errors.h"
@@ -53,7 +54,8 @@ uint8_t SampleAt(int x, int y, int c, int w, int h) {
   }
 }
 
-QByteArray MakeJpeg(const Layout& l) {
+// `flat` makes every sample mid-grey: the picture a Huffman coder packs tightest.
+QByteArray MakeJpeg(const Layout& l, bool flat = false) {
   const int components = l.stored == JCS_GRAYSCALE ? 1 : (l.stored == JCS_CMYK || l.stored == JCS_YCCK) ? 4 : 3;
   jpeg_compress_struct cinfo;
   Failure err;
@@ -87,7 +89,7 @@ QByteArray MakeJpeg(const Layout& l) {
   while (cinfo.next_scanline < cinfo.image_height) {
     const int y = static_cast<int>(cinfo.next_scanline);
     for (int x = 0; x < l.width; ++x)
-      for (int c = 0; c < components; ++c) row[size_t(x * components + c)] = SampleAt(x, y, c, l.width, l.height);
+      for (int c = 0; c < components; ++c) row[size_t(x * components + c)] = flat ? 128 : SampleAt(x, y, c, l.width, l.height);
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
@@ -200,6 +202,74 @@ TEST(JpegCodec, FilesCutShortEqualThePlainLibraryDecode) {
       SCOPED_TRACE(std::string(l.name) + " cut at " + std::to_string(part));
       const QByteArray cut = whole.left(static_cast<qsizetype>(whole.size() * part));
       ExpectSameBytes(PictureRegistry::Instance().LoadFromBytes("jpg", cut), PlainDecode(cut));
+    }
+  }
+}
+
+// A turned photo is laid upright as it is decoded: each layout under each EXIF orientation
+// gives the plain decode turned by Qt's transforms. The large layout has many bands of rows and
+// a last band cut short.
+TEST(JpegCodec, TurnedFilesEqualThePlainDecodeTurned) {
+  RegisterStandardReaders();
+  for (const Layout& l : Layouts()) {
+    const std::string name = l.name;
+    if (name != "4:2:0" && name != "progressive 4:2:0" && name != "one column" && name != "large" &&
+        name != "CMYK Adobe" && name != "YCCK")
+      continue;
+    const QByteArray whole = MakeJpeg(l);
+    const QImage plain = PlainDecode(whole);
+    for (int orientation = 2; orientation <= 8; ++orientation) {
+      SCOPED_TRACE(name + " orientation " + std::to_string(orientation));
+      const QByteArray turned = whole.left(2) + test::ExifSegment(orientation, orientation % 2 == 0) + whole.mid(2);
+      const QImage ours = PictureRegistry::Instance().LoadFromBytes("jpg", turned);
+      const QImage expected = test::Expected(plain, orientation);
+      ASSERT_EQ(ours.size(), expected.size());
+      EXPECT_TRUE(ours == expected.convertToFormat(ours.format()));
+    }
+  }
+}
+
+// Where the first scan's data starts: after the first SOS segment.
+qsizetype ScanDataStart(const QByteArray& jpeg) {
+  const qsizetype sos = jpeg.indexOf(QByteArray("\xff\xda", 2));
+  if (sos < 0) return -1;
+  return sos + 2 + (uint8_t(jpeg[sos + 2]) << 8 | uint8_t(jpeg[sos + 3]));
+}
+
+// A whole file codes each 8 x 8 block of its largest component in at least one bit. Flat
+// pictures, the tightest a Huffman coder packs, open at any size; the same files cut to less data
+// than a bit a block are refused before the picture is made, and open again at one byte more.
+TEST(JpegCodec, AFileWithLessThanABitPerBlockIsRefused) {
+  RegisterStandardReaders();
+  const struct {
+    Layout layout;
+    int64_t blocks;  // of the largest component
+  } cases[] = {
+      {{"flat 4:2:0", 2048, 1536, JCS_YCbCr, 2, 2, false, false, 0, false}, 256 * 192},
+      {{"flat progressive 4:2:0", 2001, 1499, JCS_YCbCr, 2, 2, true, false, 0, false}, 251 * 188},
+      {{"flat progressive 4:4:4", 1000, 1000, JCS_YCbCr, 1, 1, true, false, 0, false}, 125 * 125},
+      {{"flat grey progressive", 1500, 999, JCS_GRAYSCALE, 1, 1, true, false, 0, false}, 188 * 125},
+      {{"flat restart markers", 640, 480, JCS_YCbCr, 2, 2, false, false, 1, false}, 80 * 60},
+  };
+  for (const auto& c : cases) {
+    const Layout& l = c.layout;
+    SCOPED_TRACE(l.name);
+    const QByteArray whole = MakeJpeg(l, true);
+    const qsizetype data = ScanDataStart(whole);
+    ASSERT_GT(data, 0);
+    const qsizetype floor = qsizetype((c.blocks + 7) / 8);
+    ASSERT_GT(whole.size(), data + floor);
+    EXPECT_EQ(PictureRegistry::Instance().LoadFromBytes("jpg", whole).size(), QSize(l.width, l.height));
+    EXPECT_EQ(PictureRegistry::Instance().LoadFromBytes("jpg", whole.left(data + floor)).size(),
+              QSize(l.width, l.height));
+    try {
+      PictureRegistry::Instance().LoadFromBytes("jpg", whole.left(data + floor - 1));
+      ADD_FAILURE() << "a file one byte short of a bit a block was opened";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("far too little data for a picture of " + std::to_string(l.width) +
+                                           " x " + std::to_string(l.height)),
+                std::string::npos)
+          << e.what();
     }
   }
 }

@@ -116,51 +116,6 @@ TEST(ReaderPixels, PlainPostScriptAndVectorMetafilesAreRefusedClearly) {
 
 // ---------------------------------------------------------------- orientation
 
-// Upright reference for each orientation value, built with Qt's own transforms.
-QImage Expected(const QImage& stored, int orientation) {
-  switch (orientation) {
-    case 2: return stored.mirrored(true, false);
-    case 3: return stored.mirrored(true, true);
-    case 4: return stored.mirrored(false, true);
-    case 5: return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
-    case 6: return stored.transformed(QTransform().rotate(90));
-    case 7: return stored.transformed(QTransform().rotate(270)).mirrored(true, false);
-    case 8: return stored.transformed(QTransform().rotate(270));
-    default: return stored;
-  }
-}
-
-QByteArray ExifSegment(int orientation, bool bigEndian) {
-  QByteArray tiff;
-  if (bigEndian) {
-    tiff.append("MM", 2);
-    Append16BE(tiff, 42);
-    Append32BE(tiff, 8);
-    Append16BE(tiff, 1);
-    Append16BE(tiff, 0x0112);
-    Append16BE(tiff, 3);
-    Append32BE(tiff, 1);
-    Append16BE(tiff, uint32_t(orientation));
-    Append16BE(tiff, 0);
-    Append32BE(tiff, 0);
-  } else {
-    tiff.append("II", 2);
-    Append16(tiff, 42);
-    Append32(tiff, 8);
-    Append16(tiff, 1);
-    Append16(tiff, 0x0112);
-    Append16(tiff, 3);
-    Append32(tiff, 1);
-    Append16(tiff, uint32_t(orientation));
-    Append16(tiff, 0);
-    Append32(tiff, 0);
-  }
-  QByteArray segment("\xff\xe1", 2);
-  Append16BE(segment, uint32_t(2 + 6 + tiff.size()));
-  segment.append("Exif\0\0", 6).append(tiff);
-  return segment;
-}
-
 TEST(ReaderOrientation, JpegExifOrientationTurnsThePictureUpright) {
   const QByteArray jpeg = Data("testorig.jpg");
   const QImage stored = Load("jpg", jpeg);

@@ -1,7 +1,9 @@
 #pragma once
-// Small pictures built byte by byte for the reader tests: a TIFF with an
+// Small pictures built byte by byte for the reader tests: an EXIF orientation, a TIFF with an
 // orientation field, a raw Group 3 fax stream and a metafile with a bitmap record.
 #include <QByteArray>
+#include <QImage>
+#include <QTransform>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +13,52 @@ inline void Append16(QByteArray& b, uint32_t v) { b.append(char(v & 0xff)).appen
 inline void Append32(QByteArray& b, uint32_t v) { Append16(b, v & 0xffff); Append16(b, v >> 16); }
 inline void Append16BE(QByteArray& b, uint32_t v) { b.append(char((v >> 8) & 0xff)).append(char(v & 0xff)); }
 inline void Append32BE(QByteArray& b, uint32_t v) { Append16BE(b, v >> 16); Append16BE(b, v & 0xffff); }
+
+// Upright reference for each orientation value, built with Qt's own transforms.
+inline QImage Expected(const QImage& stored, int orientation) {
+  switch (orientation) {
+    case 2: return stored.mirrored(true, false);
+    case 3: return stored.mirrored(true, true);
+    case 4: return stored.mirrored(false, true);
+    case 5: return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 6: return stored.transformed(QTransform().rotate(90));
+    case 7: return stored.transformed(QTransform().rotate(270)).mirrored(true, false);
+    case 8: return stored.transformed(QTransform().rotate(270));
+    default: return stored;
+  }
+}
+
+// A JPEG APP1 segment (marker and length included) holding only an EXIF orientation.
+inline QByteArray ExifSegment(int orientation, bool bigEndian) {
+  QByteArray tiff;
+  if (bigEndian) {
+    tiff.append("MM", 2);
+    Append16BE(tiff, 42);
+    Append32BE(tiff, 8);
+    Append16BE(tiff, 1);
+    Append16BE(tiff, 0x0112);
+    Append16BE(tiff, 3);
+    Append32BE(tiff, 1);
+    Append16BE(tiff, uint32_t(orientation));
+    Append16BE(tiff, 0);
+    Append32BE(tiff, 0);
+  } else {
+    tiff.append("II", 2);
+    Append16(tiff, 42);
+    Append32(tiff, 8);
+    Append16(tiff, 1);
+    Append16(tiff, 0x0112);
+    Append16(tiff, 3);
+    Append32(tiff, 1);
+    Append16(tiff, uint32_t(orientation));
+    Append16(tiff, 0);
+    Append32(tiff, 0);
+  }
+  QByteArray segment("\xff\xe1", 2);
+  Append16BE(segment, uint32_t(2 + 6 + tiff.size()));
+  segment.append("Exif\0\0", 6).append(tiff);
+  return segment;
+}
 
 // A 3x2 RGB TIFF, uncompressed, with the given orientation field.
 inline QByteArray SmallTiff(int orientation, const uint8_t pixels[18]) {

@@ -105,7 +105,8 @@ TEST(Regressions, SmallFilesDeclaringHugePicturesAreRefused) {
   using namespace kadrio;
   RegisterStandardReaders();
   const char* names[] = {"targa-22-bytes-declaring-23000x23000.tga", "targa-rle-157-bytes-declaring-32770x2302.tga",
-                         "autodesk-animator1-small-file-large-picture.cel"};
+                         "autodesk-animator1-small-file-large-picture.cel",
+                         "jpeg-305-bytes-declaring-16136x13089-turned.jpg"};
   for (const char* name : names) {
     const QString path = QStringLiteral(KADRIO_TEST_DATA "/regressions/") + QString::fromLatin1(name);
     try {

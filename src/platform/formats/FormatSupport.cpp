@@ -9,11 +9,14 @@ namespace kadrio::formats {
 
 void Fail(const std::string& message) { throw Error(message); }
 
+void FailTooLittleData(int64_t width, int64_t height) {
+  Fail("the file holds far too little data for a picture of " + std::to_string(width) + " x " +
+       std::to_string(height) + " pixels");
+}
+
 void CheckDataCanFill(int64_t width, int64_t height, uint64_t mostPixelsTheDataCanHold) {
   const uint64_t declared = uint64_t(width) * uint64_t(height);
-  if (mostPixelsTheDataCanHold < declared / 100)
-    Fail("the file holds far too little data for a picture of " + std::to_string(width) + " x " +
-         std::to_string(height) + " pixels");
+  if (mostPixelsTheDataCanHold < declared / 100) FailTooLittleData(width, height);
 }
 
 QImage NewPicture(int64_t width, int64_t height, QImage::Format format) {
@@ -57,31 +60,60 @@ QImage OverWhite(QImage image) {
   return image;
 }
 
+QSize UprightSize(int width, int height, int orientation) {
+  return orientation >= 5 && orientation <= 8 ? QSize(height, width) : QSize(width, height);
+}
+
+UprightWriter::UprightWriter(QImage& upright, int storedWidth, int storedHeight, int orientation)
+    : out_(upright), width_(storedWidth), height_(storedHeight), orientation_(orientation) {}
+
+void UprightWriter::Put(int firstRow, int count, const QRgb* const* rows) {
+  const int w = width_, h = height_;
+  if (orientation_ < 5 || orientation_ > 8) {
+    // Each stored row is a shown row, perhaps mirrored, perhaps counted from the bottom.
+    const bool mirrored = orientation_ == 2 || orientation_ == 3;
+    const bool flipped = orientation_ == 3 || orientation_ == 4;
+    for (int i = 0; i < count; ++i) {
+      const int y = firstRow + i;
+      auto* dst = reinterpret_cast<QRgb*>(out_.scanLine(flipped ? h - 1 - y : y));
+      if (!mirrored) {
+        std::memcpy(dst, rows[i], size_t(w) * sizeof(QRgb));
+      } else {
+        const QRgb* src = rows[i];
+        for (int x = 0; x < w; ++x) dst[w - 1 - x] = src[x];
+      }
+    }
+    return;
+  }
+  // Each stored row is a shown column: stored pixel (x, y) shows at column (y or h-1-y) of
+  // row (x or w-1-x). The band's pixels of one stored column are one run of a shown row.
+  const bool fromRight = orientation_ == 6 || orientation_ == 7;  // stored y runs right to left
+  const bool fromBottom = orientation_ == 7 || orientation_ == 8; // stored x runs bottom to top
+  for (int x = 0; x < w; ++x) {
+    auto* dst = reinterpret_cast<QRgb*>(out_.scanLine(fromBottom ? w - 1 - x : x));
+    if (fromRight) {
+      QRgb* run = dst + (h - 1 - firstRow);
+      for (int i = 0; i < count; ++i) run[-i] = rows[i][x];
+    } else {
+      QRgb* run = dst + firstRow;
+      for (int i = 0; i < count; ++i) run[i] = rows[i][x];
+    }
+  }
+}
+
 QImage ApplyOrientation(const QImage& source, int orientation) {
   if (orientation < 2 || orientation > 8 || source.isNull()) return source;
   const QImage image = source.format() == QImage::Format_RGB32 ? source
                                                                 : source.convertToFormat(QImage::Format_RGB32);
-  const int64_t w = image.width(), h = image.height();
-  const bool swap = orientation >= 5;
-  QImage out(int(swap ? h : w), int(swap ? w : h), QImage::Format_RGB32);
+  QImage out(UprightSize(image.width(), image.height(), orientation), QImage::Format_RGB32);
   if (out.isNull()) Fail("not enough memory to turn the picture upright");
-  // Source pixel of display pixel (dx, dy) = start + dx * stepX + dy * stepY (in pixels).
-  const int64_t row = image.bytesPerLine() / 4;
-  int64_t start = 0, stepX = 1, stepY = row;
-  switch (orientation) {
-    case 2: start = w - 1; stepX = -1; stepY = row; break;                      // mirrored
-    case 3: start = (h - 1) * row + w - 1; stepX = -1; stepY = -row; break;     // upside down
-    case 4: start = (h - 1) * row; stepX = 1; stepY = -row; break;              // flipped
-    case 5: start = 0; stepX = row; stepY = 1; break;                           // transposed
-    case 6: start = (h - 1) * row; stepX = -row; stepY = 1; break;              // turned left
-    case 7: start = (h - 1) * row + w - 1; stepX = -row; stepY = -1; break;     // transversed
-    case 8: start = w - 1; stepX = row; stepY = -1; break;                      // turned right
-  }
-  const QRgb* src = reinterpret_cast<const QRgb*>(image.constBits());
-  for (int dy = 0; dy < out.height(); ++dy) {
-    QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(dy));
-    int64_t s = start + dy * stepY;
-    for (int dx = 0; dx < out.width(); ++dx, s += stepX) dst[dx] = src[s];
+  UprightWriter writer(out, image.width(), image.height(), orientation);
+  constexpr int kBand = 16;
+  const QRgb* rows[kBand];
+  for (int y = 0; y < image.height(); y += kBand) {
+    const int count = std::min(kBand, image.height() - y);
+    for (int i = 0; i < count; ++i) rows[i] = reinterpret_cast<const QRgb*>(image.constScanLine(y + i));
+    writer.Put(y, count, rows);
   }
   return out;
 }

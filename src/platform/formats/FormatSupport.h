@@ -63,6 +63,8 @@ QImage NewOpaqueImage(int64_t width, int64_t height);
 // densely the format packs them: a few bytes declaring a huge picture would otherwise cost
 // the whole allocation for a blank page. A file merely cut short still shows what it holds.
 void CheckDataCanFill(int64_t width, int64_t height, uint64_t mostPixelsTheDataCanHold);
+// The refusal CheckDataCanFill gives, for readers that know an exact least amount of data.
+[[noreturn]] void FailTooLittleData(int64_t width, int64_t height);
 // A picture whose pixels are not yet set; checked against the limits, large ones in huge pages.
 QImage NewPicture(int64_t width, int64_t height, QImage::Format format);
 
@@ -88,6 +90,23 @@ inline uint32_t BlendOverWhite(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 // Applies an EXIF/TIFF orientation (1..8) so the picture shows upright.
 // Values outside 1..8 leave the picture as it is.
 QImage ApplyOrientation(const QImage& image, int orientation);
+
+// The size a stored picture of width x height shows at once turned upright by the orientation.
+QSize UprightSize(int width, int height, int orientation);
+
+// Lays rows of a stored 32-bit picture into `upright` (already of UprightSize) turned by the
+// orientation as they arrive, so a reader that decodes row by row needs no second full-size copy.
+// Rows come in bands: a band of a dozen rows writes whole runs of pixels even when it is turned.
+class UprightWriter {
+ public:
+  UprightWriter(QImage& upright, int storedWidth, int storedHeight, int orientation);
+  // Rows firstRow .. firstRow + count - 1 of the stored picture.
+  void Put(int firstRow, int count, const QRgb* const* rows);
+
+ private:
+  QImage& out_;
+  int width_, height_, orientation_;
+};
 
 // EXIF orientation from the payload of a JPEG APP1 segment (after the marker
 // and length). Returns 0 when there is none or the block is malformed.

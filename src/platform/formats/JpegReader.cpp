@@ -1,5 +1,6 @@
 // JPEG through libjpeg-turbo: errors come back by longjmp, so the functions that
 // call the library hold no objects with destructors.
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -65,23 +66,67 @@ bool ReadHeader(JpegSession& s, const uint8_t* data, size_t size) {
   return true;
 }
 
-// Decodes into the RGB32 buffer `bits`. The library writes blue, green, red and a pad byte of
-// 0xFF itself, every row in one call straight into the picture; CMYK files go row by row
-// through a buffer and have their ink multiplied out.
-bool Decode(JpegSession& s, uint8_t* bits, size_t stride) {
+// A whole file codes every 8 x 8 block of each component it holds in at least one bit, the
+// fewest a Huffman code can take; a component may be held at a lower resolution, so the
+// component of most blocks is the one that must be there. A file below that is cut short
+// (or holds a scan with almost no data) and would still cost the whole picture: the library
+// makes up every missing block. Arithmetic-coded files can pack a flat picture tighter, but
+// the rule only refuses data of less than a bit per block, a blank picture at best.
+bool TooLittleDataForThePicture(const jpeg_decompress_struct& cinfo) {
+  uint64_t blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const jpeg_component_info& comp = cinfo.comp_info[c];
+    blocks = std::max(blocks, uint64_t(comp.width_in_blocks) * comp.height_in_blocks);
+  }
+  return uint64_t(cinfo.src->bytes_in_buffer) * 8 < blocks;
+}
+
+// The rows of a band go through one buffer and are laid upright into the picture.
+constexpr int kBandRows = 16;
+
+void PutCmykRow(const uint8_t* src, JDIMENSION width, bool inverted, uint8_t* dst) {
+  for (JDIMENSION x = 0; x < width; ++x, src += 4) {
+    unsigned c = src[0], m = src[1], y = src[2], k = src[3];
+    if (!inverted) { c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k; }
+    dst[x * 4 + 0] = uint8_t((y * k + 127) / 255);
+    dst[x * 4 + 1] = uint8_t((m * k + 127) / 255);
+    dst[x * 4 + 2] = uint8_t((c * k + 127) / 255);
+    dst[x * 4 + 3] = 0xff;
+  }
+}
+
+// Decodes into `upright`, an RGB32 picture already of the size the orientation gives. The
+// library writes blue, green, red and a pad byte of 0xFF itself: straight into the picture's rows
+// when the photo is stored upright, else a band at a time into a buffer that is then laid turned.
+// CMYK files go row by row through a buffer and have their ink multiplied out.
+bool Decode(JpegSession& s, QImage& upright, int orientation) {
   if (setjmp(s.errors.jump)) return false;
   const bool cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
   s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
   jpeg_start_decompress(&s.cinfo);
   const JDIMENSION width = s.cinfo.output_width, height = s.cinfo.output_height;
   auto* pool = reinterpret_cast<j_common_ptr>(&s.cinfo);
-  if (!cmyk) {
+  const bool turned = orientation >= 2 && orientation <= 8;
+  UprightWriter writer(upright, int(width), int(height), orientation);
+  if (!cmyk && !turned) {
     // Row pointers come from the library's pool, so a failure frees them with the rest.
     auto* rows = static_cast<JSAMPROW*>((*s.cinfo.mem->alloc_large)(pool, JPOOL_IMAGE, sizeof(JSAMPROW) * height));
-    for (JDIMENSION y = 0; y < height; ++y) rows[y] = bits + size_t(y) * stride;
+    for (JDIMENSION y = 0; y < height; ++y) rows[y] = upright.scanLine(int(y));
     // A file cut short still yields every row: the library makes up the missing data.
     while (s.cinfo.output_scanline < height)
       jpeg_read_scanlines(&s.cinfo, rows + s.cinfo.output_scanline, height - s.cinfo.output_scanline);
+    jpeg_finish_decompress(&s.cinfo);
+    return true;
+  }
+  JSAMPARRAY band = (*s.cinfo.mem->alloc_sarray)(pool, JPOOL_IMAGE, width * 4, kBandRows);
+  if (!cmyk) {
+    while (s.cinfo.output_scanline < height) {
+      const JDIMENSION first = s.cinfo.output_scanline;
+      const JDIMENSION count = std::min<JDIMENSION>(kBandRows, height - first);
+      while (s.cinfo.output_scanline < first + count)
+        jpeg_read_scanlines(&s.cinfo, band + (s.cinfo.output_scanline - first), first + count - s.cinfo.output_scanline);
+      writer.Put(int(first), int(count), reinterpret_cast<const QRgb* const*>(band));
+    }
     jpeg_finish_decompress(&s.cinfo);
     return true;
   }
@@ -89,16 +134,13 @@ bool Decode(JpegSession& s, uint8_t* bits, size_t stride) {
   // Adobe writes CMYK inverted (0 = full ink).
   const bool inverted = s.cinfo.saw_Adobe_marker;
   while (s.cinfo.output_scanline < height) {
-    uint8_t* dst = bits + size_t(s.cinfo.output_scanline) * stride;
+    const JDIMENSION y = s.cinfo.output_scanline;
     jpeg_read_scanlines(&s.cinfo, row, 1);
-    const uint8_t* src = row[0];
-    for (JDIMENSION x = 0; x < width; ++x, src += 4) {
-      unsigned c = src[0], m = src[1], y = src[2], k = src[3];
-      if (!inverted) { c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k; }
-      dst[x * 4 + 0] = uint8_t((y * k + 127) / 255);
-      dst[x * 4 + 1] = uint8_t((m * k + 127) / 255);
-      dst[x * 4 + 2] = uint8_t((c * k + 127) / 255);
-      dst[x * 4 + 3] = 0xff;
+    if (!turned) {
+      PutCmykRow(row[0], width, inverted, upright.scanLine(int(y)));
+    } else {
+      PutCmykRow(row[0], width, inverted, band[0]);
+      writer.Put(int(y), 1, reinterpret_cast<const QRgb* const*>(band));
     }
   }
   jpeg_finish_decompress(&s.cinfo);
@@ -134,20 +176,22 @@ QImage ReadJpeg(const QByteArray& bytes) {
     // Saved markers live in the image pool, which finishing the decode frees.
     orientation = OrientationOf(s);
     try {
-      CheckPictureSize(s.cinfo.image_width, s.cinfo.image_height);
+      const int width = int(s.cinfo.image_width), height = int(s.cinfo.image_height);
+      CheckPictureSize(width, height);
+      if (TooLittleDataForThePicture(s.cinfo)) FailTooLittleData(width, height);
       // Large photos go to huge-page memory: first touches of fresh pages cost more than the decode.
-      image = imaging::NewImage(int(s.cinfo.image_width), int(s.cinfo.image_height), QImage::Format_RGB32);
+      const QSize upright = UprightSize(width, height, orientation);
+      image = imaging::NewImage(upright.width(), upright.height(), QImage::Format_RGB32);
     } catch (const Error& e) {
       failure = e.what();
     }
     if (failure.empty()) {
-      if (!Decode(s, image.bits(), size_t(image.bytesPerLine())))
-        failure = std::string("corrupt JPEG data (") + s.errors.message + ")";
+      if (!Decode(s, image, orientation)) failure = std::string("corrupt JPEG data (") + s.errors.message + ")";
     }
   }
   Destroy(s);
   if (!failure.empty()) Fail(failure);
-  return ApplyOrientation(image, orientation);
+  return image;
 }
 
 }  // namespace kadrio::formats
