@@ -182,8 +182,7 @@ void RegisterStandardReaders() {
     add({"tif", "tiff"}, "TIFF", ReadTiff);
     add({"fax"}, "Fax", ReadFax);
     add({"tga", "vst", "vda", "icb", "win"}, "Truevision Targa", ReadTga);
-    add({"pcx", "pcc", "scr"}, "ZSoft Paintbrush",
-        [](const QByteArray& b) { return ReadWithMagick(b, "PCX", "PCX"); });
+    add({"pcx", "pcc", "scr"}, "ZSoft Paintbrush", ReadPcx);
     add({"psd", "pdd"}, "Photoshop", ReadPsd);
     add({"psp"}, "Paint Shop Pro", ReadPsp);
     add({"sgi", "rgb", "rgba", "bw"}, "SGI image", ReadSgi);

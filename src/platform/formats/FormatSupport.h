@@ -125,6 +125,7 @@ QImage ReadIco(const QByteArray& bytes);
 QImage ReadTga(const QByteArray& bytes);
 QImage ReadSgi(const QByteArray& bytes);
 QImage ReadPnm(const QByteArray& bytes);  // .ppm, .pgm, .pbm: P1 to P6
+QImage ReadPcx(const QByteArray& bytes);  // .pcx, .pcc, .scr
 QImage ReadPsd(const QByteArray& bytes);
 QImage ReadPsp(const QByteArray& bytes);
 QImage ReadAutodesk(const QByteArray& bytes);
