@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the pictures bench/reader_memory.sh opens: a 24-megapixel photo-like picture
-(6000 x 4000, 8-bit RGB) as PNG, TIFF, BMP and PPM, and the hand-made 20000 x 20000 black PNG
-(zlib level 9, about 1.1 MB) that declares 1.2 GB of pixels.
+(6000 x 4000, 8-bit RGB) as PNG, TIFF, BMP, PPM, PCX and Alias/Wavefront RLA, its red as a
+Dr. Halo CUT, and the hand-made 20000 x 20000 black PNG (zlib level 9, about 1.1 MB) that declares
+1.2 GB of pixels. The run-length formats are written with literal runs only, so they are as
+large as their pixels, as photos are.
 
     make_memory_pictures.py FOLDER
 """
@@ -98,6 +100,56 @@ def write_tiff(path, width, height, all_rows):
             f.write(s)
 
 
+def write_pcx(path, width, height, all_rows):
+    """24-bit PCX: three planes a row. Bytes of 0xC0 and above would need a run of one each, so
+    the samples are scaled into 0..191 and every byte stands for itself."""
+    low = bytes(v * 3 // 4 for v in range(256))
+    header = bytearray(128)
+    header[0:4] = bytes((0x0A, 5, 1, 8))
+    header[4:12] = struct.pack("<4H", 0, 0, width - 1, height - 1)
+    header[65] = 3
+    header[66:68] = struct.pack("<H", width)
+    with path.open("wb") as f:
+        f.write(header)
+        for row in all_rows:
+            f.write(row[0::3].translate(low) + row[1::3].translate(low) + row[2::3].translate(low))
+
+
+def literal_runs(data, longest, count_byte):
+    return b"".join(count_byte(len(data[i:i + longest])) + data[i:i + longest] for i in range(0, len(data), longest))
+
+
+def write_cut(path, width, height, all_rows):
+    """Dr. Halo CUT of the red samples: each row its byte count, literal runs of up to 127, a zero."""
+    with path.open("wb") as f:
+        f.write(struct.pack("<3H", width, height, 0))
+        for row in all_rows:
+            body = literal_runs(row[0::3], 127, lambda n: bytes((n,))) + b"\0"
+            f.write(struct.pack("<H", len(body)) + body)
+
+
+def write_rla(path, width, height, all_rows):
+    """Alias/Wavefront RLA, 8-bit RGB: rows bottom first, each channel in literal runs of up to 128."""
+    header = bytearray(740)
+    window = struct.pack(">4h", 0, width - 1, 0, height - 1)
+    header[0:16] = window + window
+    header[16:28] = struct.pack(">6h", 1, 0, 3, 0, 0, -2)
+    header[580:583] = b"rgb"
+    header[658:660] = struct.pack(">h", 8)
+    encoded = []
+    for row in reversed(all_rows):
+        encoded.append(b"".join(struct.pack(">H", len(c)) + c for c in (
+            literal_runs(row[k::3], 128, lambda n: struct.pack("b", -n)) for k in range(3))))
+    offsets, pos = [], 740 + 4 * height
+    for e in encoded:
+        offsets.append(pos)
+        pos += len(e)
+    with path.open("wb") as f:
+        f.write(header + struct.pack(">%dI" % height, *offsets))
+        for e in encoded:
+            f.write(e)
+
+
 def main():
     folder = Path(sys.argv[1])
     folder.mkdir(parents=True, exist_ok=True)
@@ -106,6 +158,9 @@ def main():
     write_tiff(folder / "photo-24mp.tif", WIDTH, HEIGHT, all_rows)
     write_bmp(folder / "photo-24mp.bmp", WIDTH, HEIGHT, all_rows)
     (folder / "photo-24mp.ppm").write_bytes(b"P6\n%d %d\n255\n" % (WIDTH, HEIGHT) + b"".join(all_rows))
+    write_pcx(folder / "photo-24mp.pcx", WIDTH, HEIGHT, all_rows)
+    write_cut(folder / "photo-24mp.cut", WIDTH, HEIGHT, all_rows)
+    write_rla(folder / "photo-24mp.rla", WIDTH, HEIGHT, all_rows)
     write_black_png(folder / "black-20000x20000.png", 20000, 20000)
 
 

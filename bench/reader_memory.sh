@@ -4,7 +4,8 @@
 # 2.5 x the picture's 24-bit size + the file's size (the program itself, about 24 MB with Qt,
 # is inside the figure; MB here are 2^20 bytes). A refusal has no bound: it allocates nothing.
 #   bench/reader_memory.sh [BUILD]      BUILD defaults to build (Release or RelWithDebInfo)
-# The 24-megapixel pictures (JPEG, PNG, TIFF, BMP and PPM) and
+# The 24-megapixel pictures (JPEG, the same JPEG turned by its EXIF orientation, PNG, TIFF, BMP,
+# PPM, PCX, Dr. Halo CUT and Alias/Wavefront RLA) and
 # the hand-made 20000 x 20000 PNG are generated into a temporary folder; the two small metafiles
 # come from tests/data/regressions.
 set -euo pipefail
@@ -19,10 +20,19 @@ trap 'rm -rf "$work"' EXIT
 
 python3 "$here/make_memory_pictures.py" "$work"
 "$cli" convert "$work/photo-24mp.png" "$work/photo-24mp.jpg" >/dev/null
+# The same JPEG as a phone stores a portrait: an EXIF orientation of 6 (turn right) after its start.
+python3 - "$work/photo-24mp.jpg" "$work/photo-24mp-turned.jpg" <<'PY'
+import struct, sys
+jpeg = open(sys.argv[1], "rb").read()
+tiff = b"II*\0" + struct.pack("<IHHHIHHI", 8, 1, 0x0112, 3, 1, 6, 0, 0)
+app1 = b"\xff\xe1" + struct.pack(">H", 2 + 6 + len(tiff)) + b"Exif\0\0" + tiff
+open(sys.argv[2], "wb").write(jpeg[:2] + app1 + jpeg[2:])
+PY
 cp "$repo"/tests/data/regressions/wmf-*.wmf "$work/"
 
 printf '%-44s %-6s %8s %8s %8s %7s %7s  %s\n' file format "file MB" "peak MB" "bound MB" "wall s" "cpu s" result
-for f in "$work"/photo-24mp.{jpg,png,tif,bmp,ppm} "$work"/black-20000x20000.png "$work"/wmf-*.wmf; do
+for f in "$work"/photo-24mp{.jpg,-turned.jpg,.png,.tif,.bmp,.ppm,.pcx,.cut,.rla} "$work"/black-20000x20000.png \
+         "$work"/wmf-*.wmf; do
   log="$work/time.log"
   out=$( { /usr/bin/time -v "$cli" info "$f" 2>"$log" || true; } | tail -1)
   [ -n "$out" ] || out=$(grep -v '^\s' "$log" | grep -m1 -i 'cannot\|error' || echo '?')

@@ -189,9 +189,8 @@ void RegisterStandardReaders() {
     add({"ppm", "pgm", "pbm"}, "Portable pixmap", ReadPnm);
     add({"cel", "pic"}, "Autodesk image", ReadAutodesk);
     add({"pcd"}, "Kodak Photo CD", [](const QByteArray& b) { return ReadWithMagick(b, "PCD", "Photo CD"); });
-    add({"cut"}, "Dr. Halo", [](const QByteArray& b) { return ReadWithMagick(b, "CUT", "Dr. Halo"); });
-    add({"rla", "rpf"}, "Alias/Wavefront",
-        [](const QByteArray& b) { return ReadWithMagick(b, "RLA", "Alias/Wavefront"); });
+    add({"cut"}, "Dr. Halo", ReadCut);
+    add({"rla", "rpf"}, "Alias/Wavefront", ReadRla);
     add({"eps"}, "Encapsulated PostScript", ReadEps);
   });
 }

@@ -126,6 +126,8 @@ QImage ReadTga(const QByteArray& bytes);
 QImage ReadSgi(const QByteArray& bytes);
 QImage ReadPnm(const QByteArray& bytes);  // .ppm, .pgm, .pbm: P1 to P6
 QImage ReadPcx(const QByteArray& bytes);  // .pcx, .pcc, .scr
+QImage ReadCut(const QByteArray& bytes);  // .cut (Dr. Halo)
+QImage ReadRla(const QByteArray& bytes);  // .rla, .rpf (Alias/Wavefront)
 QImage ReadPsd(const QByteArray& bytes);
 QImage ReadPsp(const QByteArray& bytes);
 QImage ReadAutodesk(const QByteArray& bytes);
