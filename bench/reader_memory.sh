@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Peak memory and time of opening a picture: runs `kadrio-cli info` once per file under
 # /usr/bin/time -v and prints its peak resident size beside the bound the readers keep to,
-# 2.5 x the picture's 24-bit size + the file's size (the program itself, about 24 MB with Qt,
+# 2.5 x the picture's 24-bit size + the file's size (the program itself, about 33 MB with Qt,
 # is inside the figure; MB here are 2^20 bytes). A refusal has no bound: it allocates nothing.
 #   bench/reader_memory.sh [BUILD]      BUILD defaults to build (Release or RelWithDebInfo)
 # The 24-megapixel pictures (JPEG, the same JPEG turned by its EXIF orientation, PNG, TIFF, BMP,
