@@ -3,8 +3,6 @@
 // broken headers, tiny files declaring huge pictures, and the shared corpus's samples.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <string>
 #include <vector>
@@ -12,10 +10,13 @@
 #include "platform/PictureRegistry.h"
 #include "platform/errors.h"
 #include "platform/formats/FormatSupport.h"
+#include "MagickCorpus.h"
 #include "test_readers_samples.h"
 
 namespace kadrio {
 namespace {
+
+using test::Pixels;
 
 using test::Append16;
 using test::Append16BE;
@@ -33,13 +34,6 @@ std::string Refusal(const QByteArray& bytes, const std::string& extension) {
     return e.what();
   }
   return "";
-}
-
-std::vector<uint32_t> Pixels(const QImage& image) {
-  std::vector<uint32_t> out;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) out.push_back(image.pixel(x, y) & 0xffffffu);
-  return out;
 }
 
 std::vector<uint32_t> Greys(std::initializer_list<int> values) {
@@ -250,38 +244,8 @@ TEST(RlaReader, CutShortBrokenAndHugeFiles) {
 
 // The corpus's samples, which GraphicsMagick read before, give the same pixels or the same refusal.
 TEST(CutAndRlaReaders, CorpusFilesMatchGraphicsMagick) {
-  const QDir corpus(QStringLiteral(KADRIO_SHARED_DIR "/corpus"));
-  if (!corpus.exists()) GTEST_SKIP() << "no shared corpus next to the repository";
-  int compared = 0;
-  const struct {
-    const char *folder, *magick;
-  } formats[] = {{"cut", "CUT"}, {"rla", "RLA"}, {"rpf", "RLA"}};
-  for (const auto& f : formats) {
-    const QDir dir(corpus.filePath(QString::fromLatin1(f.folder)));
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files)) {
-      SCOPED_TRACE(info.fileName().toStdString());
-      QFile file(info.filePath());
-      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-      const QByteArray bytes = file.readAll();
-      QImage theirs, ours;
-      std::string theirError, ourError;
-      try {
-        theirs = formats::ReadWithMagick(bytes, f.magick, f.folder);
-      } catch (const Error& e) {
-        theirError = e.what();
-      }
-      try {
-        ours = Load(bytes, f.folder);
-      } catch (const Error& e) {
-        ourError = e.what();
-      }
-      EXPECT_EQ(theirError.empty(), ourError.empty()) << "GraphicsMagick: " << theirError << "; ours: " << ourError;
-      if (theirs.isNull() || ours.isNull()) continue;
-      ASSERT_EQ(ours.size(), theirs.size());
-      EXPECT_EQ(Pixels(ours), Pixels(theirs));
-      ++compared;
-    }
-  }
+  const int compared = test::CompareCorpusWithMagick({{"cut", "CUT"}, {"rla", "RLA"}, {"rpf", "RLA"}});
+  if (compared < 0) GTEST_SKIP() << "no shared corpus next to the repository";
   EXPECT_GT(compared, 0) << "the corpus has Dr. Halo and Alias/Wavefront files to compare";
 }
 

@@ -4,8 +4,6 @@
 // corpus's samples.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <string>
 #include <vector>
@@ -13,9 +11,12 @@
 #include "platform/PictureRegistry.h"
 #include "platform/errors.h"
 #include "platform/formats/FormatSupport.h"
+#include "MagickCorpus.h"
 
 namespace kadrio {
 namespace {
+
+using test::Pixels;
 
 QImage Load(const QByteArray& bytes) {
   RegisterStandardReaders();
@@ -29,13 +30,6 @@ std::string Refusal(const QByteArray& bytes) {
     return e.what();
   }
   return "";
-}
-
-std::vector<uint32_t> Pixels(const QImage& image) {
-  std::vector<uint32_t> out;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) out.push_back(image.pixel(x, y) & 0xffffffu);
-  return out;
 }
 
 void Put16(QByteArray& b, int v) { b.append(char(v & 0xff)).append(char(v >> 8 & 0xff)); }
@@ -213,35 +207,8 @@ TEST(PcxReader, BrokenHeadersAreRefusedWithTheirReason) {
 
 // The corpus's samples, which GraphicsMagick read before, give the same pixels.
 TEST(PcxReader, CorpusFilesMatchGraphicsMagick) {
-  const QDir corpus(QStringLiteral(KADRIO_SHARED_DIR "/corpus"));
-  if (!corpus.exists()) GTEST_SKIP() << "no shared corpus next to the repository";
-  int compared = 0;
-  for (const char* folder : {"pcx", "pcc", "scr"}) {
-    const QDir dir(corpus.filePath(QString::fromLatin1(folder)));
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files)) {
-      SCOPED_TRACE(info.fileName().toStdString());
-      QFile f(info.filePath());
-      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-      const QByteArray bytes = f.readAll();
-      QImage theirs, ours;
-      std::string theirError, ourError;
-      try {
-        theirs = Magick(bytes);
-      } catch (const Error& e) {
-        theirError = e.what();
-      }
-      try {
-        ours = Load(bytes);
-      } catch (const Error& e) {
-        ourError = e.what();
-      }
-      EXPECT_EQ(theirError.empty(), ourError.empty()) << "GraphicsMagick: " << theirError << "; ours: " << ourError;
-      if (theirs.isNull() || ours.isNull()) continue;
-      ASSERT_EQ(ours.size(), theirs.size());
-      EXPECT_EQ(Pixels(ours), Pixels(theirs));
-      ++compared;
-    }
-  }
+  const int compared = test::CompareCorpusWithMagick({{"pcx", "PCX"}, {"pcc", "PCX"}, {"scr", "PCX"}});
+  if (compared < 0) GTEST_SKIP() << "no shared corpus next to the repository";
   EXPECT_GT(compared, 0) << "the corpus has PCX files to compare";
 }
 

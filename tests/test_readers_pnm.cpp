@@ -3,8 +3,6 @@
 // picture in a tiny file, and the shared corpus's files against GraphicsMagick's decoding.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <algorithm>
 #include <cstdlib>
@@ -14,9 +12,12 @@
 #include "platform/PictureRegistry.h"
 #include "platform/errors.h"
 #include "platform/formats/FormatSupport.h"
+#include "MagickCorpus.h"
 
 namespace kadrio {
 namespace {
+
+using test::Pixels;
 
 QImage Load(const QByteArray& bytes, const std::string& extension = "ppm") {
   RegisterStandardReaders();
@@ -37,14 +38,6 @@ QByteArray Bytes(std::initializer_list<int> values) {
   QByteArray b;
   for (int v : values) b.append(char(v));
   return b;
-}
-
-// The pixels of a picture, row by row, as 0xRRGGBB.
-std::vector<uint32_t> Pixels(const QImage& image) {
-  std::vector<uint32_t> out;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) out.push_back(image.pixel(x, y) & 0xffffffu);
-  return out;
 }
 
 TEST(PnmReader, EveryKindGivesExactPixels) {
@@ -155,42 +148,12 @@ TEST(PnmReader, AHugeDeclaredPictureInATinyFileIsRefusedBeforeAllocating) {
 // Our reader replaced GraphicsMagick for these files: the corpus's samples show the same pixels
 // (and the same refusals) both ways.
 TEST(PnmReader, CorpusFilesMatchGraphicsMagick) {
-  const QDir corpus(QStringLiteral(KADRIO_SHARED_DIR "/corpus"));
-  if (!corpus.exists()) GTEST_SKIP() << "no shared corpus next to the repository";
-  int compared = 0;
-  for (const char* folder : {"ppm", "pgm", "pbm"}) {
-    const QDir dir(corpus.filePath(QString::fromLatin1(folder)));
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files)) {
-      SCOPED_TRACE(info.fileName().toStdString());
-      QFile f(info.filePath());
-      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-      const QByteArray bytes = f.readAll();
-      QImage theirs, ours;
-      std::string theirError, ourError;
-      try {
-        theirs = formats::ReadWithMagick(bytes, "PNM", "portable pixmap");
-      } catch (const Error& e) {
-        theirError = e.what();
-      }
-      try {
-        ours = Load(bytes, folder);
-      } catch (const Error& e) {
-        ourError = e.what();
-      }
-      EXPECT_EQ(theirError.empty(), ourError.empty()) << "GraphicsMagick: " << theirError << "; ours: " << ourError;
-      if (theirs.isNull() || ours.isNull()) continue;
-      ASSERT_EQ(ours.size(), theirs.size());
-      // GraphicsMagick drops the low byte of two-byte samples where this reader rounds them to the
-      // nearer 8-bit value, so those files may differ by one step, never more.
-      const bool wide = bytes.contains("65535");
-      const std::vector<uint32_t> a = Pixels(ours), b = Pixels(theirs);
-      int worst = 0;
-      for (size_t i = 0; i < a.size(); ++i)
-        for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int(a[i] >> shift & 255) - int(b[i] >> shift & 255)));
-      EXPECT_LE(worst, wide ? 1 : 0);
-      ++compared;
-    }
-  }
+  // GraphicsMagick drops the low byte of two-byte samples where this reader rounds them to the
+  // nearer 8-bit value, so those files may differ by one step, never more.
+  const int compared = test::CompareCorpusWithMagick(
+      {{"ppm", "PNM"}, {"pgm", "PNM"}, {"pbm", "PNM"}},
+      [](const QByteArray& bytes) { return bytes.contains("65535") ? 1 : 0; });
+  if (compared < 0) GTEST_SKIP() << "no shared corpus next to the repository";
   EXPECT_GT(compared, 0) << "the corpus has portable pixmaps to compare";
 }
 
