@@ -3,7 +3,6 @@
 // palette file, which a picture opened on its own does not have: colour number n shows as grey n,
 // and a picture of only 0 and 1 shows black and white. Rows go straight into the 24-bit picture.
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "platform/formats/FormatSupport.h"
@@ -87,7 +86,7 @@ QImage ReadCut(const QByteArray& bytes) {
     });
   }
   // A file cut short shows the rows it holds, white below them.
-  for (int y = int(rows.size()); y < image.height(); ++y) std::memset(image.scanLine(y), 0xff, size_t(width) * 3);
+  FillWhite(image, int(rows.size()));
   return image;
 }
 

@@ -25,6 +25,11 @@ QImage NewPicture(int64_t width, int64_t height, QImage::Format format) {
   return imaging::NewImage(static_cast<int32_t>(width), static_cast<int32_t>(height), format);
 }
 
+void FillWhite(QImage& image, int fromRow) {
+  const size_t bytes = size_t(image.width()) * 3;
+  for (int y = std::max(fromRow, 0); y < image.height(); ++y) std::memset(image.scanLine(y), 0xff, bytes);
+}
+
 QImage NewOpaqueImage(int64_t width, int64_t height) {
   QImage image = NewPicture(width, height, QImage::Format_RGB32);
   image.fill(Qt::white);

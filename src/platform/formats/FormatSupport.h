@@ -67,6 +67,8 @@ void CheckDataCanFill(int64_t width, int64_t height, uint64_t mostPixelsTheDataC
 [[noreturn]] void FailTooLittleData(int64_t width, int64_t height);
 // A picture whose pixels are not yet set; checked against the limits, large ones in huge pages.
 QImage NewPicture(int64_t width, int64_t height, QImage::Format format);
+// Whitens the rows from `fromRow` down of a 24-bit picture: where a file cut short ends.
+void FillWhite(QImage& image, int fromRow);
 
 // Metafiles have no pixel size of their own: one is drawn with its longer side at most this many
 // pixels (the aspect kept), so a few bytes cannot ask for a huge canvas.

@@ -5,7 +5,6 @@
 #include <array>
 #include <vector>
 
-#include "imaging/picturememory.h"
 #include "platform/formats/FormatSupport.h"
 
 namespace kadrio::formats {
@@ -44,13 +43,18 @@ Header ReadHeader(const ByteView& file) {
   return h;
 }
 
+// A 256-colour picture keeps its colours after the data: a 12 byte, then 256 red-green-blue triples.
+bool HasTailPalette(const Header& h, const ByteView& file) {
+  return h.bits == 8 && h.planes == 1 && file.size() >= kHeaderSize + 769 && file.U8(file.size() - 769) == 12;
+}
+
 // The colours of an indexed picture: the 16 of the header, or for 256 colours the table after the
-// data (marked by a 12 byte 769 bytes before the end), grey when the file has none.
+// data, grey when the file has none.
 std::array<QRgb, 256> Palette(const Header& h, const ByteView& file) {
   std::array<QRgb, 256> colours;
   for (int i = 0; i < 256; ++i) colours[size_t(i)] = qRgb(i, i, i);
   if (h.bits == 8 && h.planes == 1) {
-    if (file.size() >= kHeaderSize + 769 && file.U8(file.size() - 769) == 12) {
+    if (HasTailPalette(h, file)) {
       const uint8_t* p = file.At(file.size() - 768, 768);
       for (size_t i = 0; i < 256; ++i) colours[i] = qRgb(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
     }
@@ -176,10 +180,8 @@ QImage ReadPcx(const QByteArray& bytes) {
                    dataBytes * (h.encoded ? 32 : 1) * 8 / std::max<uint64_t>(1, uint64_t(h.planes) * h.bits));
   const std::array<QRgb, 256> colours = Palette(h, file);
   QImage image = NewPicture(h.width, h.height, QImage::Format_BGR888);
-  // The palette after the data is not part of the runs.
-  const bool tailPalette = h.bits == 8 && h.planes == 1 && file.size() >= kHeaderSize + 769 &&
-                           file.U8(file.size() - 769) == 12;
-  const uint8_t* end = file.data() + file.size() - (tailPalette ? 769 : 0);
+  // The colours after the data are not part of the runs.
+  const uint8_t* end = file.data() + file.size() - (HasTailPalette(h, file) ? 769 : 0);
   Runs runs(file.data() + kHeaderSize, end, h.encoded);
   std::vector<uint8_t> line(lineBytes);
   int y = 0;
@@ -192,7 +194,7 @@ QImage ReadPcx(const QByteArray& bytes) {
     else PutIndexed(h, line.data(), colours, dst);
   }
   // A file cut short shows the rows it holds, white below them.
-  for (; y < image.height(); ++y) std::memset(image.scanLine(y), 0xff, size_t(image.width()) * 3);
+  FillWhite(image, y);
   return image;
 }
 

@@ -95,11 +95,6 @@ std::vector<uint8_t> ScaleTable(uint32_t maxval, size_t entries) {
   return table;
 }
 
-void FillWhite(QImage& image, int fromRow) {
-  const size_t bytes = size_t(image.width()) * 3;
-  for (int y = fromRow; y < image.height(); ++y) std::memset(image.scanLine(y), 0xff, bytes);
-}
-
 // Raw rows (P4, P5, P6): every whole row the file holds; white below a file cut short.
 void ReadRawRows(const Header& h, const ByteView& file, QImage& image) {
   const size_t width = h.width;
