@@ -12,7 +12,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libdeflate-dev libgif-dev libtiff-dev libopenjp2-7-dev
   libgraphicsmagick1-dev fonts-urw-base35
   libgtest-dev libbenchmark-dev
-  libopencv-dev
+  libopencv-core-dev libopencv-imgproc-dev libopencv-dnn-dev
   poppler-utils
   python3
   desktop-file-utils appstream dpkg-dev file

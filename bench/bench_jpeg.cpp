@@ -22,8 +22,8 @@
 #include <jpeglib.h>
 
 #include "LibraryJpeg.h"
-#include "platform/JpegOutput.h"
-#include "platform/PictureRegistry.h"
+#include "output/JpegOutput.h"
+#include "formats/PictureRegistry.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "BenchPictures.h"
-#include "platform/JpegFit.h"
+#include "output/JpegFit.h"
 
 namespace {
 

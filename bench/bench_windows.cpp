@@ -30,9 +30,9 @@
 #include "forms/Startup.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
-#include "platform/JpegOutput.h"
-#include "platform/PictureRegistry.h"
-#include "platform/SettingsPath.h"
+#include "output/JpegOutput.h"
+#include "formats/PictureRegistry.h"
+#include "settings/SettingsPath.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Dialogs.h"
 

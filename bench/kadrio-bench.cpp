@@ -44,10 +44,10 @@
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
 #include "imaging/parallel.h"
-#include "platform/JpegFit.h"
-#include "platform/JpegOutput.h"
-#include "platform/OnlineLimits.h"
-#include "platform/PictureRegistry.h"
+#include "output/JpegFit.h"
+#include "output/JpegOutput.h"
+#include "output/OnlineLimits.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "platform/IniFile.h"
+#include "settings/IniFile.h"
 #include "platform/errors.h"
 
 namespace {

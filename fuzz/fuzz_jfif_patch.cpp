@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "platform/JpegOutput.h"
+#include "output/JpegOutput.h"
 #include "platform/errors.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

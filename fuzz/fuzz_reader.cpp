@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "FuzzSupport.h"
-#include "platform/PictureRegistry.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

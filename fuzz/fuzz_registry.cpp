@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "FuzzSupport.h"
-#include "platform/PictureRegistry.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
-#include "platform/PictureRegistry.h"
-#include "platform/SettingsPath.h"
+#include "formats/PictureRegistry.h"
+#include "settings/SettingsPath.h"
 
 namespace kadrio::test {
 

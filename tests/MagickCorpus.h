@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/PictureRegistry.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
-#include "platform/formats/FormatSupport.h"
+#include "formats/FormatSupport.h"
 
 namespace kadrio::test {
 

@@ -20,9 +20,9 @@
 #include "imaging/PaperSize.h"
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
-#include "platform/JpegOutput.h"
-#include "platform/PrintDensity.h"
-#include "platform/PictureRegistry.h"
+#include "output/JpegOutput.h"
+#include "output/PrintDensity.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
 #include "vision/HeadFinder.h"
 

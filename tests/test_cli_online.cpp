@@ -10,8 +10,8 @@
 
 #include "CliRun.h"
 #include "ImagingTestSupport.h"
-#include "platform/JpegHeader.h"
-#include "platform/JpegOutput.h"
+#include "output/JpegHeader.h"
+#include "output/JpegOutput.h"
 
 #ifndef KADRIO_CLI
 #error "KADRIO_CLI must name the kadrio-cli executable"

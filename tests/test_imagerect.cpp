@@ -1,7 +1,7 @@
 // Where a picture view draws its picture.
 #include <gtest/gtest.h>
 
-#include "imaging/ImageRect.h"
+#include "platform/ImageRect.h"
 
 namespace kadrio {
 namespace {

@@ -12,8 +12,8 @@
 #include <iterator>
 #include <thread>
 
-#include "platform/IniFile.h"
-#include "platform/SettingsPath.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsPath.h"
 #include "platform/errors.h"
 
 namespace kadrio {

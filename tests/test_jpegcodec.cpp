@@ -17,8 +17,8 @@
 
 #include "ImagingTestSupport.h"
 #include "test_readers_samples.h"
-#include "platform/JpegOutput.h"
-#include "platform/PictureRegistry.h"
+#include "output/JpegOutput.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
 
 namespace kadrio {

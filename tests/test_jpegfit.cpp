@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 
 #include "ImagingTestSupport.h"
-#include "platform/JpegFit.h"
-#include "platform/JpegHeader.h"
-#include "platform/JpegOutput.h"
+#include "output/JpegFit.h"
+#include "output/JpegHeader.h"
+#include "output/JpegOutput.h"
 #include "platform/errors.h"
 
 namespace kadrio {

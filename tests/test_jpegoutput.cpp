@@ -20,7 +20,7 @@
 
 #include <jpeglib.h>
 
-#include "platform/JpegOutput.h"
+#include "output/JpegOutput.h"
 #include "platform/errors.h"
 
 namespace kadrio {

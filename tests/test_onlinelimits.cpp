@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "imaging/PixelsRule.h"
-#include "platform/IniFile.h"
-#include "platform/OnlineLimits.h"
+#include "settings/IniFile.h"
+#include "output/OnlineLimits.h"
 #include "platform/errors.h"
 
 namespace kadrio {

@@ -8,7 +8,7 @@
 
 #include "imaging/PaperSheet.h"
 #include "imaging/bitmapstuff.h"
-#include "platform/PrintDensity.h"
+#include "output/PrintDensity.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 

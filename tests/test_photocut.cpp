@@ -5,7 +5,7 @@
 
 #include "imaging/CaptureSize.h"
 #include "imaging/PhotoCut.h"
-#include "imaging/PictureLimits.h"
+#include "platform/PictureLimits.h"
 #include "imaging/bitmapstuff.h"
 #include "platform/errors.h"
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/JpegOutput.h"
-#include "platform/PictureRegistry.h"
+#include "output/JpegOutput.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
-#include "platform/formats/FormatSupport.h"
+#include "formats/FormatSupport.h"
 #include "test_readers_samples.h"
 
 namespace kadrio {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/PictureRegistry.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
-#include "platform/formats/FormatSupport.h"
+#include "formats/FormatSupport.h"
 #include "test_readers_samples.h"
 
 namespace kadrio {

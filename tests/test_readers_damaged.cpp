@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PictureRegistry.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
 #include "test_readers_samples.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/PictureRegistry.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
-#include "platform/formats/FormatSupport.h"
+#include "formats/FormatSupport.h"
 #include "MagickCorpus.h"
 
 namespace kadrio {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/PictureRegistry.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
-#include "platform/formats/FormatSupport.h"
-#include "platform/formats/PngDirect.h"
+#include "formats/FormatSupport.h"
+#include "formats/PngDirect.h"
 
 namespace kadrio {
 namespace {

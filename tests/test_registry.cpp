@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/PictureRegistry.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
 
 namespace kadrio {

@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "platform/IniFile.h"
-#include "platform/JpegOutput.h"
-#include "platform/PictureRegistry.h"
+#include "settings/IniFile.h"
+#include "output/JpegOutput.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
 
 namespace kadrio {

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 
 #include "imaging/PaperSize.h"
-#include "platform/Settings.h"
-#include "platform/SettingsCheck.h"
+#include "settings/Settings.h"
+#include "settings/SettingsCheck.h"
 #include "platform/errors.h"
 
 namespace kadrio {

@@ -16,7 +16,7 @@
 #include <set>
 #include <string>
 
-#include "platform/IniFile.h"
+#include "settings/IniFile.h"
 #include "platform/errors.h"
 
 namespace kadrio {

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "platform/SettingsPath.h"
+#include "settings/SettingsPath.h"
 
 namespace kadrio {
 namespace {

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "imaging/PaperSize.h"
-#include "platform/IniFile.h"
-#include "platform/Settings.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
 
 namespace kadrio {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "DropFile.h"
 #include "FormsFixture.h"
-#include "platform/IniFile.h"
+#include "settings/IniFile.h"
 
 using namespace kadrio;
 using namespace kadrio::test;

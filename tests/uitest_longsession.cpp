@@ -17,8 +17,8 @@
 #include "FormsFixture.h"
 #include "imaging/FrameGeometry.h"
 #include "imaging/bitmapstuff.h"
-#include "platform/JpegOutput.h"
-#include "platform/PictureRegistry.h"
+#include "output/JpegOutput.h"
+#include "formats/PictureRegistry.h"
 
 using namespace kadrio;
 using namespace kadrio::test;

@@ -4,8 +4,8 @@
 
 #include "FormsFixture.h"
 #include "ImagingTestSupport.h"
-#include "platform/JpegHeader.h"
-#include "platform/JpegOutput.h"
+#include "output/JpegHeader.h"
+#include "output/JpegOutput.h"
 
 using namespace kadrio;
 using namespace kadrio::test;

@@ -6,8 +6,8 @@
 #include "forms/HeadSuggestion.h"
 #include "forms/Unit4.h"
 #include "imaging/PaperSize.h"
-#include "platform/IniFile.h"
-#include "platform/Settings.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
 
 using namespace kadrio;
 using namespace kadrio::test;

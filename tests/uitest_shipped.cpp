@@ -2,7 +2,7 @@
 #include "FormsFixture.h"
 
 #include "forms/HeadSuggestion.h"
-#include "platform/IniFile.h"
+#include "settings/IniFile.h"
 
 using namespace kadrio;
 using namespace kadrio::test;

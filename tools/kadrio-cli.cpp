@@ -12,7 +12,7 @@
 #include "cli/Head.h"
 #include "cli/Templates.h"
 #include "Version.h"
-#include "platform/PictureRegistry.h"
+#include "formats/PictureRegistry.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "app/CommandLine.h"
 #include "forms/HeadSuggestion.h"
 #include "forms/Startup.h"
-#include "platform/PictureRegistry.h"
+#include "formats/PictureRegistry.h"
 #include "platform/widgets/Application.h"
 
 namespace kadrio {

@@ -4,7 +4,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 
-#include "platform/OnlineLimits.h"
+#include "output/OnlineLimits.h"
 #include "platform/widgets/ValidateEdit.h"
 
 namespace kadrio {

@@ -14,7 +14,7 @@
 
 #include "forms/OnlineLimitsFields.h"
 #include "imaging/FrameGeometry.h"
-#include "platform/Settings.h"
+#include "settings/Settings.h"
 #include "platform/widgets/CountryCombo.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/Shape.h"
@@ -43,7 +43,7 @@ class TForm1 : public QWidget {
   int32_t JpegQuality = 80;
   bool NoFrame = false;
   int32_t ImageSize = -1;
-  // The newer global settings (see platform/Settings.h); absent keys keep today's behaviour.
+  // The newer global settings (see settings/Settings.h); absent keys keep today's behaviour.
   int32_t CaptureSource = 0;
   int32_t CaptureDpi = 0;
   QString PaperSize;

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "imaging/BitMapList.h"
-#include "platform/PrintDensity.h"
+#include "output/PrintDensity.h"
 #include "platform/widgets/ImageView.h"
 
 namespace kadrio {

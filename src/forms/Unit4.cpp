@@ -8,9 +8,9 @@
 #include "forms/FormLook.h"
 #include "forms/Unit1.h"
 #include "imaging/PaperSize.h"
-#include "platform/IniFile.h"
-#include "platform/SettingsCheck.h"
-#include "platform/SettingsPath.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsCheck.h"
+#include "settings/SettingsPath.h"
 #include "platform/errors.h"
 #include "platform/widgets/Application.h"
 

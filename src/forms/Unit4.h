@@ -1,6 +1,6 @@
 #pragma once
 // TForm4, the Settings window: the global settings of the section "Data" of the Settings file.
-// It shows the values read when it opens and writes them with Save, through platform/Settings.h;
+// It shows the values read when it opens and writes them with Save, through settings/Settings.h;
 // the main window then takes the new values.
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "platform/Settings.h"
+#include "settings/Settings.h"
 #include "platform/widgets/ValidateEdit.h"
 
 namespace kadrio {

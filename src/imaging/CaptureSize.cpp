@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "imaging/PictureLimits.h"
+#include "platform/PictureLimits.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 

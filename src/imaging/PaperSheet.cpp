@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "imaging/PictureLimits.h"
+#include "platform/PictureLimits.h"
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
-#include "imaging/picturememory.h"
+#include "platform/picturememory.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 
@@ -154,7 +154,7 @@ QImage MakePaperSheet(const QImage& photo, const PaperSheetLayout& layout, bool 
   if (!layout.fits) throw Error(layout.refusal.toStdString());
   if (photo.width() != layout.photoWidth || photo.height() != layout.photoHeight)
     throw Error("The photo is not the size the paper sheet was laid out for");
-  QImage sheet = imaging::NewWorkingImage(layout.width, layout.height);
+  QImage sheet = kadrio::NewWorkingImage(layout.width, layout.height);
   const int32_t w = layout.width, h = layout.height;
   for (int32_t y = 0; y < h; ++y) std::memset(sheet.scanLine(y), 0xFF, size_t(w) * 3);
 

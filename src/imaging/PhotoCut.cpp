@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "imaging/PictureLimits.h"
+#include "platform/PictureLimits.h"
 #include "imaging/bitmapstuff.h"
 #include "platform/errors.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "imaging/PictureLimits.h"
+#include "platform/PictureLimits.h"
 #include "platform/errors.h"
 
 namespace kadrio {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "imaging/PictureLimits.h"
+#include "platform/PictureLimits.h"
 #include "imaging/bitmapstuff.h"
-#include "imaging/picturememory.h"
+#include "platform/picturememory.h"
 #include "platform/errors.h"
 
 namespace kadrio {
@@ -26,7 +26,7 @@ QImage TileImage(const QImage& picture, int32_t cols, int32_t rows) {
   const int w = picture.width();
   const int h = picture.height();
   if (w * cols == 0 || h * rows == 0) return QImage();
-  QImage sheet = imaging::NewWorkingImage(w * cols, h * rows);
+  QImage sheet = kadrio::NewWorkingImage(w * cols, h * rows);
   const QImage source = picture.format() == kWorkingFormat ? picture : picture.convertToFormat(kWorkingFormat);
   const size_t cellBytes = size_t(w) * 3;
   // Build one sheet row from a picture row, then copy it to the matching row of every cell below.

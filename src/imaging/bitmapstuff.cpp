@@ -8,7 +8,7 @@
 #include <string>
 
 #include "imaging/parallel.h"
-#include "imaging/picturememory.h"
+#include "platform/picturememory.h"
 #include "imaging/resample.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
@@ -20,7 +20,7 @@ namespace {
 std::string SizeText(int32_t w, int32_t h) { return std::to_string(w) + " x " + std::to_string(h); }
 
 // A new 24-bit picture of w x h whose bytes are not yet set; throws when memory runs out.
-QImage AllocateWorking(int32_t w, int32_t h) { return imaging::NewWorkingImage(w, h); }
+QImage AllocateWorking(int32_t w, int32_t h) { return kadrio::NewWorkingImage(w, h); }
 
 // What a picture carries besides its pixels, so that a routine that builds its result in a
 // new picture leaves the same picture behind as one that worked in place.

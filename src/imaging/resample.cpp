@@ -33,7 +33,7 @@
 
 #include "imaging/bitmapstuff.h"
 #include "imaging/parallel.h"
-#include "imaging/picturememory.h"
+#include "platform/picturememory.h"
 #include "platform/errors.h"
 
 namespace kadrio {
@@ -524,7 +524,7 @@ void Stretch(int32_t newWidth, int32_t newHeight, int filter, double radius, QIm
     return;
   }
   const ptrdiff_t midStride = (3 * static_cast<ptrdiff_t>(newWidth) + 31) / 32 * 32;
-  const imaging::PixelBuffer mid = imaging::AllocatePixels(static_cast<size_t>(midStride) * static_cast<size_t>(sh));
+  const kadrio::PixelBuffer mid = kadrio::AllocatePixels(static_cast<size_t>(midStride) * static_cast<size_t>(sh));
   HorizontalPass(src, srcStride, srcBytes, sh, h, mid.get(), midStride);
   VerticalPass(mid.get(), midStride, 3 * newWidth, v, dst, dstStride);
 }

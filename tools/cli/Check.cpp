@@ -7,7 +7,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/CliSettings.h"
-#include "platform/JpegHeader.h"
+#include "output/JpegHeader.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "platform/IniFile.h"
-#include "platform/SettingsPath.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsPath.h"
 #include "platform/errors.h"
 
 namespace kadrio::cli {

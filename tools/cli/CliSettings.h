@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "imaging/FrameGeometry.h"
-#include "platform/OnlineLimits.h"
-#include "platform/Settings.h"
+#include "output/OnlineLimits.h"
+#include "settings/Settings.h"
 
 namespace kadrio::cli {
 
@@ -22,7 +22,7 @@ struct TemplateSettings {
 };
 
 // The Settings file the windows use when the program lives in `programDir`: "kadrio.ini" there
-// when that folder can be written, else the user's own copy (platform/SettingsPath.h).
+// when that folder can be written, else the user's own copy (settings/SettingsPath.h).
 QString DefaultSettingsPath(const QString& programDir);
 
 // Reads the settings. `settingsFile`: a file named on the command line, which must exist; when

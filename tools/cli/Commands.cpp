@@ -13,8 +13,8 @@
 #include "cli/PhotoCut.h"
 #include "cli/Sheets.h"
 #include "cli/Steps.h"
-#include "platform/JpegFit.h"
-#include "platform/PictureRegistry.h"
+#include "output/JpegFit.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
 
 namespace kadrio::cli {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "cli/Arguments.h"
-#include "platform/PictureRegistry.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
 #include "vision/HeadFinder.h"
 

@@ -5,8 +5,8 @@
 
 #include "cli/Arguments.h"
 #include "imaging/bitmapstuff.h"
-#include "platform/JpegOutput.h"
-#include "platform/PictureRegistry.h"
+#include "output/JpegOutput.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
 
 namespace kadrio::cli {

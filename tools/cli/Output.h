@@ -4,7 +4,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "platform/PrintDensity.h"
+#include "output/PrintDensity.h"
 
 namespace kadrio::cli {
 

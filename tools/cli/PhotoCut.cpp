@@ -8,7 +8,7 @@
 #include "imaging/PixelsRule.h"
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
-#include "platform/PictureRegistry.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
 
 namespace kadrio::cli {

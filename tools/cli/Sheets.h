@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cli/CliSettings.h"
-#include "platform/PrintDensity.h"
+#include "output/PrintDensity.h"
 
 namespace kadrio::cli {
 

@@ -4,9 +4,9 @@
 
 #include "cli/Arguments.h"
 #include "imaging/Tiling.h"
-#include "imaging/PictureLimits.h"
+#include "platform/PictureLimits.h"
 #include "imaging/bitmapstuff.h"
-#include "platform/PictureRegistry.h"
+#include "formats/PictureRegistry.h"
 #include "platform/errors.h"
 
 namespace kadrio::cli {

@@ -5,8 +5,8 @@
 
 #include "cli/Arguments.h"
 #include "cli/CliSettings.h"
-#include "platform/IniFile.h"
-#include "platform/Settings.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
 
 namespace kadrio::cli {
 

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "imaging/ImageRect.h"
+#include "platform/ImageRect.h"
 #include "platform/types.h"
 
 namespace kadrio {

@@ -1,0 +1,67 @@
+#include "settings/Settings.h"
+
+#include <cstring>
+
+#include "platform/errors.h"
+
+namespace kadrio {
+
+const std::vector<IntegerKey>& DataIntegerKeys() {
+  static const std::vector<IntegerKey> keys = {
+      {"JPEG_Quality", 80, INT32_MIN, INT32_MAX},
+      {"No_Frame", 0, INT32_MIN, INT32_MAX},
+      {"Image_Size", -1, INT32_MIN, INT32_MAX},
+      {"Capture_Source", 0, 0, 1},
+      {"Capture_Dpi", 0, 0, kMaxCaptureDpi},
+      {"Paper_Gap", 2, 0, kMaxPaperGapMm},
+      {"Cut_Lines", 0, INT32_MIN, INT32_MAX},
+      {"Suggest_Head", 0, 0, 1},
+  };
+  return keys;
+}
+
+const IntegerKey& DataIntegerKey(const char* key) {
+  for (const IntegerKey& k : DataIntegerKeys())
+    if (std::strcmp(k.key, key) == 0) return k;
+  throw Error(std::string("No such setting: ") + key);
+}
+
+namespace {
+
+int32_t ReadBounded(const TIniFile& ini, const char* key) {
+  const IntegerKey& k = DataIntegerKey(key);
+  const int32_t v = ini.ReadInteger(kDataSection, QString::fromLatin1(key), k.defaultValue);
+  return v < k.min || v > k.max ? k.defaultValue : v;
+}
+
+}  // namespace
+
+DataSettings ReadDataSettings(const TIniFile& ini) {
+  DataSettings s;
+  s.jpegQuality = ReadBounded(ini, "JPEG_Quality");
+  s.noFrame = ReadBounded(ini, "No_Frame") != 0;
+  s.imageSize = ReadBounded(ini, "Image_Size");
+  s.saveCountry = ini.ReadString(kDataSection, QStringLiteral("Save_Country"), QStringLiteral("UK"));
+  s.captureSource = ReadBounded(ini, "Capture_Source");
+  s.captureDpi = ReadBounded(ini, "Capture_Dpi");
+  s.paperSize = ini.ReadString(kDataSection, QStringLiteral("Paper_Size"), QString());
+  s.paperGap = ReadBounded(ini, "Paper_Gap");
+  s.cutLines = ReadBounded(ini, "Cut_Lines") != 0;
+  s.suggestHead = ReadBounded(ini, "Suggest_Head");
+  return s;
+}
+
+void WriteDataSettings(TIniFile& ini, const DataSettings& s) {
+  auto write = [&](const char* key, int32_t v) { ini.WriteInteger(kDataSection, QString::fromLatin1(key), v); };
+  write("JPEG_Quality", s.jpegQuality);
+  write("No_Frame", s.noFrame ? 1 : 0);
+  write("Image_Size", s.imageSize);
+  write("Capture_Source", s.captureSource);
+  write("Capture_Dpi", s.captureDpi);
+  ini.WriteString(kDataSection, QStringLiteral("Paper_Size"), s.paperSize.trimmed());
+  write("Paper_Gap", s.paperGap);
+  write("Cut_Lines", s.cutLines ? 1 : 0);
+  write("Suggest_Head", s.suggestHead);
+}
+
+}  // namespace kadrio
