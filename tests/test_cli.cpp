@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
@@ -629,14 +630,102 @@ TEST_F(Photo, WithoutCrownAndChinUsesTheSuggestion) {
   ASSERT_TRUE(s.has_value());
   const QString crown = QStringLiteral("%1,%2").arg(std::lround(s->crownX)).arg(std::lround(s->crownY));
   const QString chin = QString::number(std::lround(s->chinY));
+  // The suggestion takes the smallest head size that keeps the frame inside the photo.
+  const Box bar{int32_t(std::lround(s->crownX)), int32_t(std::lround(s->crownY)), 1,
+                int32_t(std::lround(s->chinY) - std::lround(s->crownY))};
+  const QImage picture = Load(face);
+  const auto size = HeadSizeInside(bar, FrameTemplate{35, 45, 29, 34}, Box{0, 0, picture.width(), picture.height()});
+  ASSERT_TRUE(size.has_value());
   const QString given = Path(QStringLiteral("given.jpg")), suggested = Path(QStringLiteral("suggested.jpg"));
-  const Result a = Run({"photo", face, given, "--crown", crown, "--chin", chin, "--settings", settings});
+  const Result a = Run({"photo", face, given, "--crown", crown, "--chin", chin, "--head", QString::number(*size),
+                        "--settings", settings});
   ASSERT_EQ(a.code, 0) << a.err.toStdString();
   const Result b = Run({"photo", face, suggested, "--settings", settings});
   ASSERT_EQ(b.code, 0) << b.err.toStdString();
   EXPECT_EQ(b.err, a.err);
   EXPECT_FALSE(ReadBytes(given).isEmpty());
   EXPECT_EQ(ReadBytes(suggested), ReadBytes(given));
+}
+
+// Two people: every face is printed, the largest (the one a photo would be made of) first, and
+// the count is said on the error stream by head and photo alike.
+TEST_F(Photo, SeveralFacesArePrintedLargestFirstAndCounted) {
+  const QImage astronaut = Load(DataPath(QStringLiteral("faces/astronaut.jpg")));
+  QImage two(1000, 560, QImage::Format_RGB32);
+  two.fill(QColor(90, 110, 130));
+  {
+    QPainter p(&two);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(20, 120, 410, 410), astronaut);  // the smaller face, on the left
+    p.drawImage(QRectF(470, 20, 512, 512), astronaut);  // the larger one
+  }
+  const QString path = WritePicture(QStringLiteral("two.png"), two, "png");
+  const auto heads = vision::FindHeads(two);
+  ASSERT_EQ(heads.size(), 2u);
+  EXPECT_GT(heads[0].crownX, 470);
+  EXPECT_LT(heads[1].crownX, 430);
+  QString expected;
+  for (const auto& h : heads)
+    expected += QStringLiteral("%1: crown %2,%3 chin %4\n")
+                    .arg(path)
+                    .arg(std::lround(h.crownX))
+                    .arg(std::lround(h.crownY))
+                    .arg(std::lround(h.chinY));
+  const Result r = Run({"head", path});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, path + ": 2 faces found: the largest is marked.\n");
+
+  const QString out = Path(QStringLiteral("id.jpg"));
+  const Result photoRun = Run({"photo", path, out, "--settings", Settings(kPassport)});
+  ASSERT_EQ(photoRun.code, 0) << photoRun.err.toStdString();
+  EXPECT_TRUE(photoRun.err.startsWith(path + ": 2 faces found: the largest is marked.\n")) << photoRun.err.toStdString();
+}
+
+// A suggested marking with little room above the head takes a larger head size within
+// Min..Max; with too little room for any, nothing is written and the user is told why.
+TEST_F(Photo, TheSuggestedFrameStaysInsideThePhoto) {
+  const QString settings = Settings(kPassport);
+  const QImage astronaut = Load(DataPath(QStringLiteral("faces/astronaut.jpg")));
+  struct Case {
+    const char* what;
+    int above;  // rows of the photo's own top edge repeated above it
+    bool fits;
+  };
+  const Case cases[] = {{"the crown 16 rows from the top", 0, false}, {"the crown about 40 rows from the top", 24, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QImage taller(astronaut.width(), astronaut.height() + c.above, QImage::Format_RGB32);
+    {
+      QPainter p(&taller);
+      p.drawImage(QRect(0, 0, astronaut.width(), c.above + 1), astronaut.copy(0, 0, astronaut.width(), 1));
+      p.drawImage(0, c.above, astronaut);
+    }
+    const QString path = WritePicture(QStringLiteral("room%1.png").arg(c.above), taller, "png");
+    const auto s = vision::FindHead(taller);
+    ASSERT_TRUE(s.has_value());
+    const Box bar{int32_t(std::lround(s->crownX)), int32_t(std::lround(s->crownY)), 1,
+                  int32_t(std::lround(s->chinY) - std::lround(s->crownY))};
+    const auto size = HeadSizeInside(bar, FrameTemplate{35, 45, 29, 34}, Box{0, 0, taller.width(), taller.height()});
+    ASSERT_EQ(size.has_value(), c.fits);
+    const QString out = Path(QStringLiteral("room%1.jpg").arg(c.above));
+    const Result r = Run({"photo", path, out, "--settings", settings});
+    if (!c.fits) {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.err, QStringLiteral("kadrio-cli: %1\n").arg(QString::fromLatin1(kTooLittleRoomText)));
+      EXPECT_FALSE(QFile::exists(out));
+      continue;
+    }
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_GT(*size, 29);  // Min would run past the top
+    const Marking m = MarkHead(bar.left, bar.top, bar.top + bar.height, FrameTemplate{35, 45, *size, 34});
+    EXPECT_GE(m.frame.top, 0);
+    const QString given = Path(QStringLiteral("given%1.jpg").arg(c.above));
+    const Result g = Run({"photo", path, given, "--crown", QStringLiteral("%1,%2").arg(bar.left).arg(bar.top), "--chin",
+                          QString::number(bar.top + bar.height), "--head", QString::number(*size), "--settings", settings});
+    ASSERT_EQ(g.code, 0) << g.err.toStdString();
+    EXPECT_EQ(ReadBytes(out), ReadBytes(given));
+  }
 }
 
 TEST_F(Cli, RefusesBadCommandLinesWithExitStatusOne) {

@@ -1,6 +1,9 @@
 // The marking's numbers: frame size and place, crown margin and caption from one drag.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <optional>
+
 #include "imaging/FrameGeometry.h"
 #include "platform/errors.h"
 
@@ -154,4 +157,44 @@ TEST(StepSizeField, ABeforeMarkingStepKeepsTheSizeWithinMinAndMax) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(StepSizeField(c.size, c.up, c.t), c.expected) << c.size << (c.up ? " up" : " down");
+}
+
+// The head size that keeps the frame inside the photo: the frame laid on a 290-pixel bar at
+// x = 500 is 450 x 350 pixels at 29 mm and shrinks about the bar's middle as the size grows.
+TEST(HeadSizeInside, TheSmallestSizeWhoseFrameStaysInsideThePhoto) {
+  struct Case {
+    const char* what;
+    int32_t barTop;
+    Box photo;
+    FrameTemplate t;
+    std::optional<int32_t> expected;
+  };
+  const Case cases[] = {
+      {"room enough at Min", 100, Box{0, 0, 1000, 1000}, kUK, 29},
+      {"the frame's top touches the photo's top", 120, Box{100, 40, 800, 900}, kUK, 29},
+      {"little room above the head: a larger size", 50, Box{0, 0, 1000, 1000}, kUK, 34},
+      {"too little room above the head", 30, Box{0, 0, 1000, 1000}, kUK, std::nullopt},
+      {"too little room below the chin", 400, Box{0, 0, 1000, 740}, kUK, 34},
+      {"too little room beside the head", 100, Box{0, 0, 660, 1000}, kUK, 32},
+      {"far too narrow", 100, Box{0, 0, 620, 1000}, kUK, std::nullopt},
+      {"Max below Min", 100, Box{0, 0, 1000, 1000}, FrameTemplate{35, 45, 29, 20}, std::nullopt},
+      {"Min below 1", 100, Box{0, 0, 1000, 1000}, FrameTemplate{35, 45, 0, 34}, std::nullopt},
+      {"a huge Max is searched, not walked", 50, Box{0, 0, 1000, 1000}, FrameTemplate{35, 45, 29, INT32_MAX}, 34},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Box bar{500, c.barTop, 1, 290};
+    const std::optional<int32_t> size = HeadSizeInside(bar, c.t, c.photo);
+    EXPECT_EQ(size, c.expected);
+    if (!size) continue;
+    // The frame at that size lies inside; one size smaller (when allowed) it does not.
+    const Box f = LayFrame(bar, ScaleFor(bar.height, *size), c.t.framWidth, c.t.framHeight);
+    EXPECT_TRUE(f.left >= c.photo.left && f.top >= c.photo.top && f.left + f.width <= c.photo.left + c.photo.width &&
+                f.top + f.height <= c.photo.top + c.photo.height);
+    if (*size > c.t.min) {
+      const Box g = LayFrame(bar, ScaleFor(bar.height, *size - 1), c.t.framWidth, c.t.framHeight);
+      EXPECT_FALSE(g.left >= c.photo.left && g.top >= c.photo.top && g.left + g.width <= c.photo.left + c.photo.width &&
+                   g.top + g.height <= c.photo.top + c.photo.height);
+    }
+  }
 }

@@ -230,3 +230,54 @@ TEST(HeadFinder, SeveralThreadsAtOnceGetWhatOneGets) {
     EXPECT_DOUBLE_EQ(a->chinY, b->chinY);
   }
 }
+
+// Three people at different sizes: each is found once, the largest first, each knowing how many
+// there are; FindHead gives the largest.
+TEST(HeadFinder, FindsEveryFaceLargestFirst) {
+  const Face& f = kFaces[0];
+  const QImage face = LoadFace(f.file);
+  QImage group = Filled(1300, 560, QImage::Format_RGB32, QColor(70, 90, 60));
+  const struct {
+    double scale;
+    QPointF at;
+  } placed[] = {{0.8, {885, 100}}, {1.0, {380, 20}}, {0.7, {10, 190}}};  // largest: the second
+  {
+    QPainter p(&group);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const auto& pl : placed)
+      p.drawImage(QRectF(pl.at, QSizeF(face.width() * pl.scale, face.height() * pl.scale)), face);
+  }
+  const std::vector<HeadSuggestion> heads = kadrio::vision::FindHeads(group);
+  ASSERT_EQ(heads.size(), 3u);
+  const int order[] = {1, 0, 2};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(heads[i].facesFound, 3);
+    ExpectNear(heads[i], f, 0.06, placed[order[i]].scale, placed[order[i]].at);
+  }
+  const auto largest = FindHead(group);
+  ASSERT_TRUE(largest.has_value());
+  EXPECT_DOUBLE_EQ(largest->chinY, heads[0].chinY);
+  EXPECT_EQ(largest->facesFound, 3);
+  // One face alone says one.
+  EXPECT_EQ(FindHead(face)->facesFound, 1);
+}
+
+// A face 1/40 of the picture's shorter side across (its head about 1/25 of it, as in a
+// full-length or group photo), too small for the detectors on the whole picture, is found by
+// the second search.
+TEST(HeadFinder, FindsASmallFaceInALargePicture) {
+  const Face& f = kFaces[0];
+  const QImage face = LoadFace(f.file);
+  const double scale = 3000.0 / 25 / f.Height();
+  for (const QPointF at : {QPointF(2630, 1810), QPointF(40, 2700), QPointF(1020, 760)}) {
+    SCOPED_TRACE(::testing::Message() << at.x() << "," << at.y());
+    QImage big = Filled(4000, 3000, QImage::Format_RGB32, QColor(150, 140, 120));
+    {
+      QPainter p(&big);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRectF(at, QSizeF(face.width() * scale, face.height() * scale)), face);
+    }
+    ExpectNear(FindHead(big), f, 0.08, scale, at);
+  }
+}

@@ -356,3 +356,47 @@ TEST_F(HeadSuggestion, TheRealFinderLaysTheMarkingOnALabelledPortrait) {
   ASSERT_TRUE(from && to);
   EXPECT_EQ(suggested, DraggedMarking(QPoint(from->x, from->y), QPoint(to->x, to->y)));
 }
+
+// What the window says after laying a suggestion: how many faces when more than one, and that
+// the photo has too little room when no head size keeps the frame inside it. A photo with a
+// little room takes the smallest head size whose frame stays inside, as steps up would. The
+// 1080 x 682 photo is shown at 540 x 341: picture rows are twice the window's.
+TEST_F(HeadSuggestion, SaysHowManyFacesAndKeepsTheFrameInsideThePhoto) {
+  struct Case {
+    const char* what;
+    int faces;
+    int crownRow;  // in the window; the chin is on row 200
+    int size;      // the head size laid
+    const char* notice;
+  };
+  const std::string tooLittle = kTooLittleRoomText;
+  const std::string two = "2 faces found: the largest is marked; drag to mark another.";
+  const std::string both = two + "\n" + tooLittle;
+  const Case cases[] = {
+      {"one face, room enough", 1, 100, 29, ""},
+      {"two faces", 2, 100, 29, two.c_str()},
+      {"little room above: a larger head size", 1, 40, 30, ""},
+      {"too little room above", 1, 10, 29, tooLittle.c_str()},
+      {"two faces and too little room", 2, 10, 29, both.c_str()},
+  };
+  Start();
+  int answered = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    finder->answer = [c](const QImage&) {
+      return vision::HeadSuggestion{501, 2.0 * c.crownRow + 1, 401, c.faces};
+    };
+    Drop(MakePng(QStringLiteral("photo%1.png").arg(answered), QSize(1080, 682)));
+    ASSERT_TRUE(Answer(++answered));
+    EXPECT_EQ(Form1->SizeVal->Value(), c.size);
+    EXPECT_EQ(Form1->Suggester->Notice().toStdString(), c.notice);
+    const bool inside = Form1->Shape2->y() >= 0 && Form1->Shape2->geometry().bottom() < 341;
+    EXPECT_EQ(inside, tooLittle != c.notice && both != c.notice);
+    if (c.size == 29) {
+      EXPECT_EQ(MarkingShown(), DraggedMarking(QPoint(250, c.crownRow), QPoint(250, 200)));
+    }
+    // A marking of the user's own takes the note away.
+    DraggedMarking(QPoint(250, 100), QPoint(250, 200));
+    EXPECT_EQ(Form1->Suggester->Notice(), QString());
+  }
+}

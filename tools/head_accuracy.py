@@ -2,15 +2,18 @@
 """Accuracy of the head suggestion: runs `kadrio-cli head` on labelled faces and on pictures
 without a face, and prints the errors in % of the labelled head height (crown to chin).
 
-Usage: tools/head_accuracy.py [--cli PATH] [--keep DIR]
+Usage: tools/head_accuracy.py [--cli PATH] [--keep DIR] [--faces DIR]
 
-The labelled faces are tests/data/faces (labels in its README.md), each also mirrored,
-enlarged into a 4000 x 3000 frame, halved and recompressed, and set at half size in a frame
-of its own size.
+The labelled set is a folder of faces with a labels.json (--faces, by default ../shared/data/faces
+beside the repository when it is there) plus tests/data/faces (labels in its README.md); a face
+in both is counted once. The faces of tests/data/faces are also measured mirrored, enlarged into
+a 4000 x 3000 frame, halved and recompressed, and set at half size in a frame of its own size.
+The chin's signed error is negative where the suggested chin lies above the labelled one.
 The pictures without a face come from Debian's python3-skimage data when it is installed,
 read where they are installed; a few plain pictures are made here.
 """
 import argparse
+import json
 import os
 import statistics
 import subprocess
@@ -22,6 +25,7 @@ from PIL import Image, ImageOps
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 FACES = os.path.join(REPO, 'tests', 'data', 'faces')
+SHARED = os.path.join(os.path.dirname(os.path.dirname(REPO)), 'shared', 'data', 'faces')
 
 # file: (crown x, crown y or None when not labelled, chin x, chin y, top of the head for the
 # height when the crown is not labelled)
@@ -51,8 +55,6 @@ def variants(out):
         img = Image.open(src).convert('RGB')
         w, h = img.size
         base = os.path.splitext(name)[0]
-        cases.append(Case(src, cy, chin, top))
-
         mirrored = os.path.join(out, base + '-mirrored.png')
         ImageOps.mirror(img).save(mirrored)
         cases.append(Case(mirrored, cy, chin, top))
@@ -77,6 +79,28 @@ def variants(out):
     return cases
 
 
+def labelled_set(folder):
+    """The faces of `folder`/labels.json plus those of tests/data/faces not among them."""
+    cases, names = [], set()
+    labels_file = os.path.join(folder, 'labels.json') if folder else ''
+    if labels_file and os.path.exists(labels_file):
+        with open(labels_file) as f:
+            labels = json.load(f)
+        files = {os.path.splitext(n)[0]: n for n in os.listdir(folder)}
+        for stem, label in sorted(labels.items()):
+            if stem.startswith('_') or stem not in files:
+                continue
+            chin = label['chin'][1]
+            crown = label['crown'][1] if label.get('crown') else None
+            top = crown if crown is not None else chin - label['H']
+            cases.append(Case(os.path.join(folder, files[stem]), crown, chin, top))
+            names.add(stem)
+    for name, (_, cy, _, chin, top) in sorted(LABELS.items()):
+        if os.path.splitext(name)[0] not in names:
+            cases.append(Case(os.path.join(FACES, name), cy, chin, top))
+    return cases
+
+
 def no_face_pictures(out):
     paths = [os.path.join(SKIMAGE, n) for n in NO_FACE if os.path.exists(os.path.join(SKIMAGE, n))]
     for name, colour in (('white', (255, 255, 255)), ('skin', (224, 172, 140)), ('black', (0, 0, 0))):
@@ -97,7 +121,8 @@ def run_head(cli, paths):
         path, rest = line.rsplit(': crown ', 1)
         crown, chin = rest.split(' chin ')
         x, y = crown.split(',')
-        found[path] = (float(x), float(y), float(chin))
+        if found.get(path) is None:  # the marked face comes first
+            found[path] = (float(x), float(y), float(chin.split()[0]))
     return found
 
 
@@ -110,20 +135,10 @@ def summary(name, values):
         name, statistics.median(s), p90, s[-1], len(s))
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument('--cli', default=os.path.join(REPO, 'build', 'bin', 'kadrio-cli'))
-    parser.add_argument('--keep', help='write the made pictures into this folder and keep them')
-    args = parser.parse_args()
-    with tempfile.TemporaryDirectory() as tmp:
-        out = args.keep or tmp
-        os.makedirs(out, exist_ok=True)
-        cases = variants(out)
-        negatives = no_face_pictures(out)
-        found = run_head(args.cli, [c.path for c in cases] + negatives)
-
-    crown, chin, height, missed = [], [], [], []
-    print('%-44s %8s %8s %8s' % ('face', 'crown', 'chin', 'height'))
+def measure(title, cases, found):
+    """Prints one line per face and the summary; returns the faces missed."""
+    crown, chin, signed, height, missed = [], [], [], [], []
+    print('%s\n%-44s %8s %8s %8s' % (title, 'face', 'crown', 'chin', 'height'))
     for c in cases:
         got = found[c.path]
         if got is None:
@@ -131,22 +146,46 @@ def main():
             print('%-44s   MISSED' % os.path.basename(c.path))
             continue
         h = c.chin_y - c.top_y
-        e_chin = 100 * abs(got[2] - c.chin_y) / h
-        chin.append(e_chin)
-        cells = ['%7s ' % '-', '%7.1f%%' % e_chin, '%7s ' % '-']
+        e_signed = 100 * (got[2] - c.chin_y) / h
+        chin.append(abs(e_signed))
+        signed.append(e_signed)
+        cells = ['%7s ' % '-', '%+7.1f%%' % e_signed, '%7s ' % '-']
         if c.crown_y is not None:
-            e_crown = 100 * abs(got[1] - c.crown_y) / h
+            e_crown = 100 * (got[1] - c.crown_y) / h
             e_height = 100 * abs((got[2] - got[1]) - h) / h
-            crown.append(e_crown)
+            crown.append(abs(e_crown))
             height.append(e_height)
-            cells[0], cells[2] = '%7.1f%%' % e_crown, '%7.1f%%' % e_height
+            cells[0], cells[2] = '%+7.1f%%' % e_crown, '%7.1f%%' % e_height
         print('%-44s %s %s %s' % (os.path.basename(c.path), *cells))
-    false_found = [p for p in negatives if found[p] is not None]
     print()
     print(summary('crown', crown))
     print(summary('chin', chin))
     print(summary('head height', height))
-    print('faces missed: %d of %d' % (len(missed), len(cases)))
+    if signed:
+        print('chin bias    mean %+5.2f %%   above the labelled chin in %d of %d' % (
+            statistics.mean(signed), sum(1 for e in signed if e < 0), len(signed)))
+    print('faces missed: %d of %d\n' % (len(missed), len(cases)))
+    return missed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--cli', default=os.path.join(REPO, 'build', 'bin', 'kadrio-cli'))
+    parser.add_argument('--faces', default=SHARED if os.path.isdir(SHARED) else None,
+                        help='a folder of faces with a labels.json (default: %(default)s)')
+    parser.add_argument('--keep', help='write the made pictures into this folder and keep them')
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory() as tmp:
+        out = args.keep or tmp
+        os.makedirs(out, exist_ok=True)
+        labelled = labelled_set(args.faces)
+        made = variants(out)
+        negatives = no_face_pictures(out)
+        found = run_head(args.cli, [c.path for c in labelled + made] + negatives)
+
+    missed = measure('the labelled set', labelled, found)
+    missed += measure('variants of tests/data/faces', made, found)
+    false_found = [p for p in negatives if found[p] is not None]
     print('pictures without a face: %d, a face reported in %d%s' % (
         len(negatives), len(false_found), (' (' + ', '.join(map(os.path.basename, false_found)) + ')') if false_found else ''))
     return 1 if missed or false_found else 0

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QLabel>
 #include <algorithm>
 #include <system_error>
 #include <thread>
@@ -34,6 +35,34 @@ struct HeadSuggester::Search {
 
 HeadSuggester::HeadSuggester(TForm1* form) : QObject(form), form_(form), view_(form->Image1) {
   form->Image1->installEventFilter(this);
+  notice_ = new QLabel(form);
+  notice_->setObjectName(QStringLiteral("SuggestionNotice"));
+  notice_->setStyleSheet(QStringLiteral("QLabel { background: #ffffe1; color: black; border: 1px solid #808080; padding: 3px; }"));
+  notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  notice_->hide();
+}
+
+QString HeadSuggester::Notice() const { return notice_->isHidden() ? QString() : notice_->text(); }
+
+void HeadSuggester::ShowNotice(const QString& text) {
+  if (text.isEmpty()) {
+    notice_->hide();
+    notice_->clear();
+    return;
+  }
+  notice_->setText(text);
+  notice_->adjustSize();
+  notice_->move(form_->Image1->geometry().topLeft() + QPoint(6, 6));
+  notice_->raise();
+  notice_->show();
+}
+
+QString SuggestionNotice(int facesFound, bool frameInside) {
+  QStringList lines;
+  if (facesFound > 1)
+    lines << QStringLiteral("%1 faces found: the largest is marked; drag to mark another.").arg(facesFound);
+  if (!frameInside) lines << QString::fromLatin1(kTooLittleRoomText);
+  return lines.join(QLatin1Char('\n'));
 }
 
 HeadSuggester::~HeadSuggester() {
@@ -57,12 +86,14 @@ void HeadSuggester::CancelAll() {
 void HeadSuggester::UserMarking() {
   userMarked_ = true;
   CancelAll();
+  ShowNotice({});
 }
 
 void HeadSuggester::PhotoLoaded() {
   ++load_;
   userMarked_ = false;
   CancelAll();
+  ShowNotice({});
   waitingForPaint_ = enabled_;
 }
 
@@ -111,7 +142,11 @@ void HeadSuggester::Answer(quint64 load, const std::optional<vision::HeadSuggest
   }
   bool laid = false;
   if (found && load == load_ && enabled_ && !userMarked_ && form_->PhotoLoaded())
-    Guarded([&] { laid = LaySuggestedMarking(*form_, *found); });
+    Guarded([&] {
+      laid = LaySuggestedMarking(*form_, *found);
+      const bool inside = !laid || FitFrameInsidePhoto(*form_);
+      if (laid) ShowNotice(SuggestionNotice(found->facesFound, inside));
+    });
   emit Answered(laid);
 }
 
@@ -126,6 +161,17 @@ bool LaySuggestedMarking(TForm1& form, const vision::HeadSuggestion& head) {
   form.DownX = crown->x;
   form.DownY = crown->y;
   form.Image1MouseUp(Qt::LeftButton, Qt::NoModifier, crown->x, chin->y);
+  return true;
+}
+
+bool FitFrameInsidePhoto(TForm1& form) {
+  const TRect shown = form.Image1->DisplayedRect();
+  const Box photo{shown.Left, shown.Top, shown.Right - shown.Left, shown.Bottom - shown.Top};
+  const Box bar{form.DownX, form.DownY, 1, form.UpY - form.DownY};
+  const FrameTemplate t = form.CurrentFrameTemplate();
+  const std::optional<int32_t> size = HeadSizeInside(bar, t, photo);
+  if (!size) return false;
+  for (int32_t steps = *size - form.SizeVal->Value(); steps > 0; --steps) form.StepHeadSize(true);
   return true;
 }
 

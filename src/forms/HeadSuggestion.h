@@ -12,6 +12,7 @@
 #include "vision/HeadFinder.h"
 
 class QImage;
+class QLabel;
 
 namespace kadrio {
 
@@ -42,6 +43,9 @@ class HeadSuggester : public QObject {
   // Called when the user starts or changes a marking: the search for this photo is cancelled
   // and its answer dropped.
   void UserMarking();
+  // The note shown over the photo after a suggestion (how many faces, too little room), or
+  // empty when none is shown.
+  QString Notice() const;
 
  signals:
   // Each search's answer, once handled on the window's thread; `laid` tells whether it laid
@@ -66,11 +70,21 @@ class HeadSuggester : public QObject {
   bool waitingForPaint_ = false;
   bool userMarked_ = false;
   std::vector<std::unique_ptr<Search>> searches_;
+  QLabel* notice_ = nullptr;  // over the photo's top-left corner while it has something to say
+  void ShowNotice(const QString& text);
 };
+
+// What the window says about a suggestion laid: how many faces were found when more than one,
+// and that no head size keeps the frame inside the photo. Empty when there is nothing to say.
+QString SuggestionNotice(int facesFound, bool frameInside);
 
 // Lays the marking a drag from the suggested crown down to the chin row would lay on the photo
 // shown. Returns false, changing nothing, when that drag would lay none (too short, or starting
 // on the window's top row).
 bool LaySuggestedMarking(TForm1& form, const vision::HeadSuggestion& head);
+
+// Steps the head size of the marking shown up to the smallest within the template's Min..Max
+// whose frame lies inside the photo shown. False, leaving the size at Min, when none does.
+bool FitFrameInsidePhoto(TForm1& form);
 
 }  // namespace kadrio

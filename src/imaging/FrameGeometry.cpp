@@ -59,6 +59,30 @@ Marking MarkHead(int32_t downX, int32_t downY, int32_t upY, const FrameTemplate&
   return m;
 }
 
+std::optional<int32_t> HeadSizeInside(const Box& bar, const FrameTemplate& t, const Box& photo) {
+  if (t.min < 1 || t.max < t.min || bar.height < 1) return std::nullopt;
+  const auto inside = [&](int32_t size) {
+    const long double scale = ScaleFor(bar.height, size);
+    if (!(std::fabs(t.framHeight * static_cast<double>(scale)) <= kMaxFramePixels &&
+          std::fabs(t.framWidth * static_cast<double>(scale)) <= kMaxFramePixels))
+      return false;
+    const Box f = LayFrame(bar, scale, t.framWidth, t.framHeight);
+    return int64_t(f.left) >= photo.left && int64_t(f.top) >= photo.top &&
+           int64_t(f.left) + f.width <= int64_t(photo.left) + photo.width &&
+           int64_t(f.top) + f.height <= int64_t(photo.top) + photo.height;
+  };
+  // The frame shrinks about the bar's middle as the size grows, so once inside it stays
+  // inside: the smallest size that fits is found by halving.
+  if (!inside(t.max)) return std::nullopt;
+  int32_t lo = t.min, hi = t.max;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (inside(mid)) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
 namespace {
 int32_t StepSize(int32_t sizeMm, bool up, const FrameTemplate& t) {
   if (up) return sizeMm < t.max ? sizeMm + 1 : sizeMm;

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace kadrio {
 
@@ -58,6 +59,16 @@ void CheckMinHeadSize(int32_t minMm);
 // The marking for a press at (downX, downY) released at row upY, whose span is `t.min` mm.
 // The caller has already checked that upY - downY >= kMinimumMarkPixels.
 Marking MarkHead(int32_t downX, int32_t downY, int32_t upY, const FrameTemplate& t);
+
+// Said when no head size within the template's Min..Max keeps the frame inside the photo.
+inline constexpr const char* kTooLittleRoomText =
+    "The photo has too little room above the head for this template: use a photo with more space around the head.";
+
+// The head size within the template's Min..Max at which the frame laid on `bar` (as MarkHead
+// and StepHead lay it) lies wholly inside `photo`: the smallest such size, as a marking starts
+// at Min, or nothing when no size does. A larger head size means a smaller frame around the
+// same bar. Nothing when Min is below 1 or above Max.
+std::optional<int32_t> HeadSizeInside(const Box& bar, const FrameTemplate& t, const Box& photo);
 
 // A head-size step before any marking: the size moves by 1 mm as StepHead moves it and is then
 // brought within min..max (min when max is below it), as a marking would start it at min.

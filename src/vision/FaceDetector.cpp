@@ -73,6 +73,18 @@ std::vector<cv::Point2f> DetectorAnchors(const std::vector<std::pair<int, int>>&
   return anchors;
 }
 
+std::vector<FaceBox> KeepBest(std::vector<FaceBox> found) {
+  std::stable_sort(found.begin(), found.end(),
+                   [](const FaceBox& a, const FaceBox& b) { return a.score > b.score; });
+  std::vector<FaceBox> kept;
+  for (const FaceBox& f : found) {
+    const bool overlaps = std::any_of(kept.begin(), kept.end(),
+                                      [&](const FaceBox& k) { return Iou(k.box, f.box) >= kOverlap; });
+    if (!overlaps) kept.push_back(f);
+  }
+  return kept;
+}
+
 std::vector<FaceBox> DecodeDetections(const float* scores, const float* regressors,
                                       const std::vector<cv::Point2f>& anchors, int inputSize,
                                       float threshold) {
@@ -93,15 +105,7 @@ std::vector<FaceBox> DecodeDetections(const float* scores, const float* regresso
     f.score = 1 / (1 + std::exp(-scores[i]));
     found.push_back(f);
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const FaceBox& a, const FaceBox& b) { return a.score > b.score; });
-  std::vector<FaceBox> kept;
-  for (const FaceBox& f : found) {
-    const bool overlaps = std::any_of(kept.begin(), kept.end(),
-                                      [&](const FaceBox& k) { return Iou(k.box, f.box) >= kOverlap; });
-    if (!overlaps) kept.push_back(f);
-  }
-  return kept;
+  return KeepBest(std::move(found));
 }
 
 std::vector<FaceBox> DetectFaces(const cv::Mat& rgb, cv::dnn::Net& net, bool fullRange) {

@@ -25,6 +25,9 @@ std::vector<FaceBox> DecodeDetections(const float* scores, const float* regresso
                                       const std::vector<cv::Point2f>& anchors, int inputSize,
                                       float threshold);
 
+// Of boxes that overlap (intersection over union >= 0.3), the best scoring only, best first.
+std::vector<FaceBox> KeepBest(std::vector<FaceBox> found);
+
 // The faces in an 8-bit RGB picture, in its pixels, by the short-range network (faces of
 // about 1/8 of the picture and more) or the full-range one (down to about 1/20). The caller
 // holds the network's lock.

@@ -9,7 +9,7 @@
 namespace kadrio::vision {
 namespace {
 constexpr int kMaskInput = 256;
-constexpr float kPerson = 0.5f;
+constexpr float kPerson = 0.75f;
 }  // namespace
 
 CrownWindow CrownWindowFor(cv::Point2d chin, cv::Point2d forehead) {

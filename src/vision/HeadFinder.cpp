@@ -6,19 +6,24 @@
 #include "vision/FaceDetector.h"
 #include "vision/FaceMesh.h"
 #include "vision/FaceModels.h"
+#include "vision/HeadChin.h"
 #include "vision/HeadCrown.h"
 #include "vision/Sampling.h"
+#include "vision/SmallFaces.h"
 
 namespace kadrio::vision {
 namespace {
 
 // The working copy is shrunk by a whole factor to a longer side of 1024 to 2047 pixels: a face
-// of 1/20 of the photo keeps 50 pixels or more, and the crops never start from a big picture.
+// of 1/40 of the photo's shorter side keeps 17 pixels or more, and the crops never start from a
+// big picture.
 constexpr int kWorkingSide = 1024;
 // A picture smaller than this across cannot hold a face the detector finds.
 constexpr int kSmallestPicture = 16;
 // The mesh network's own face-presence score a face needs: weeds out detector mistakes.
 constexpr float kMinPresence = 0.5f;
+// At most this many faces are followed through the mesh (the largest ones).
+constexpr size_t kMostFaces = 12;
 
 bool Cancelled(const std::atomic<bool>* cancel) {
   return cancel && cancel->load(std::memory_order_relaxed);
@@ -28,13 +33,10 @@ double EyeLineAngle(cv::Point2d rightEye, cv::Point2d leftEye) {
   return std::atan2(leftEye.y - rightEye.y, leftEye.x - rightEye.x);
 }
 
-// The mesh points of the largest face: a first pass around the detection, a second around
+// The mesh points of one detected face: a first pass around the detection, a second around
 // the first pass's points. Nothing when the mesh sees no face there.
-std::optional<FaceMeshPoints> MeshOfLargest(const std::vector<FaceBox>& faces, const cv::Mat& rgb,
-                                            cv::dnn::Net& net, const std::atomic<bool>* cancel) {
-  const FaceBox& face = *std::max_element(faces.begin(), faces.end(), [](const auto& a, const auto& b) {
-    return a.box.area() < b.box.area();
-  });
+std::optional<FaceMeshPoints> MeshOf(const FaceBox& face, const cv::Mat& rgb, cv::dnn::Net& net,
+                                     const std::atomic<bool>* cancel) {
   MeshCrop crop;
   crop.centre = (face.box.tl() + face.box.br()) * 0.5;
   crop.side = 1.5 * std::max(face.box.width, face.box.height);
@@ -50,61 +52,110 @@ std::optional<FaceMeshPoints> MeshOfLargest(const std::vector<FaceBox>& faces, c
   return mesh;
 }
 
-}  // namespace
+// Two meshes of one face (two detections that the mesh drew onto the same face).
+bool SameFace(const FaceMeshPoints& a, const FaceMeshPoints& b) {
+  const cv::Point2d d = a.points[kChinTip] - b.points[kChinTip];
+  const cv::Point2d h = a.points[kForeheadTop] - a.points[kChinTip];
+  return std::hypot(d.x, d.y) < 0.3 * std::hypot(h.x, h.y);
+}
 
-std::optional<HeadSuggestion> FindHead(const QImage& picture, const std::atomic<bool>* cancel) {
-  if (picture.isNull() || picture.width() < kSmallestPicture ||
-      picture.height() < kSmallestPicture)
-    return std::nullopt;
-  FaceModels* models = SharedFaceModels();
-  if (!models || Cancelled(cancel)) return std::nullopt;
-
-  const WorkingCopy work = MakeWorkingCopy(picture, kWorkingSide);
-  if (work.rgb.empty() || Cancelled(cancel)) return std::nullopt;
-
-  std::unique_lock lock(models->mutex);
-  if (Cancelled(cancel)) return std::nullopt;
-  // The short-range detector first; the full-range one when it finds nothing, or when what
-  // it found is no face to the mesh (a small face can make it see the whole figure as one).
-  std::optional<FaceMeshPoints> mesh;
-  for (bool fullRange : {false, true}) {
-    if (Cancelled(cancel)) return std::nullopt;
-    const std::vector<FaceBox> faces =
-        DetectFaces(work.rgb, fullRange ? models->fullRange : models->shortRange, fullRange);
-    if (faces.empty()) continue;
-    mesh = MeshOfLargest(faces, work.rgb, models->mesh, cancel);
-    if (mesh || Cancelled(cancel)) break;
-  }
-  if (!mesh) return std::nullopt;
-  const std::vector<cv::Point2d>& points = mesh->points;
-
-  double chinY = points[kJawOutline[0]].y;
-  for (int i : kJawOutline) chinY = std::max(chinY, points[i].y);
+// The crown and chin of one face in working-copy pixels, or nothing when the person mask does
+// not hold it.
+std::optional<HeadSuggestion> HeadOf(const FaceMeshPoints& mesh, const cv::Mat& rgb,
+                                     cv::dnn::Net& segmentation) {
+  const std::vector<cv::Point2d>& points = mesh.points;
+  const cv::Point2d chin = points[kChinTip], forehead = points[kForeheadTop];
   double faceLeft = points[0].x, faceRight = points[0].x;
   for (const cv::Point2d& p : points) {
     faceLeft = std::min(faceLeft, p.x);
     faceRight = std::max(faceRight, p.x);
   }
-  const cv::Point2d chin = points[kChinTip], forehead = points[kForeheadTop];
+  // The chin's lower edge lies below the mesh's jaw line: the whole jaw is moved down the
+  // face's axis by the distance found under the chin point, and its lowest point taken.
+  const cv::Point2d nearChin = points[kJawOutline[7]] - points[kJawOutline[9]];
+  const double offset = ChinEdgeOffset(rgb, chin, forehead, 0.5 * std::hypot(nearChin.x, nearChin.y));
+  const cv::Point2d along = chin - forehead;
+  const double height = std::hypot(along.x, along.y);
+  if (!(height > 0)) return std::nullopt;
+  const double shiftY = offset * along.y / height;
+  double chinY = points[kJawOutline[0]].y;
+  for (int i : kJawOutline) chinY = std::max(chinY, points[i].y);
+  chinY += shiftY;
 
-  if (Cancelled(cancel)) return std::nullopt;
-  const std::optional<double> crownY =
-      FindCrownRow(work.rgb, chin, forehead, faceLeft, faceRight, models->segmentation);
-  lock.unlock();
+  const std::optional<double> crownY = FindCrownRow(rgb, chin, forehead, faceLeft, faceRight, segmentation);
   if (!crownY || !(*crownY < chinY)) return std::nullopt;
-
   // The crown point sits on the face's middle line (through the chin tip and the forehead
   // top), at the crown's height.
   const cv::Point2d axis = forehead - chin;
   const double crownX =
       std::abs(axis.y) > 1e-9 ? chin.x + axis.x * (*crownY - chin.y) / axis.y : forehead.x;
+  return HeadSuggestion{crownX, *crownY, chinY, 1};
+}
 
-  HeadSuggestion s;
-  s.crownX = std::clamp(crownX / work.scale, 0.0, double(picture.width()));
-  s.crownY = std::clamp(*crownY / work.scale, 0.0, double(picture.height()));
-  s.chinY = std::clamp(chinY / work.scale, 0.0, double(picture.height()));
-  if (!(s.chinY > s.crownY) || Cancelled(cancel)) return std::nullopt;
-  return s;
+}  // namespace
+
+std::vector<HeadSuggestion> FindHeads(const QImage& picture, const std::atomic<bool>* cancel) {
+  if (picture.isNull() || picture.width() < kSmallestPicture ||
+      picture.height() < kSmallestPicture)
+    return {};
+  FaceModels* models = SharedFaceModels();
+  if (!models || Cancelled(cancel)) return {};
+
+  const WorkingCopy work = MakeWorkingCopy(picture, kWorkingSide);
+  if (work.rgb.empty() || Cancelled(cancel)) return {};
+
+  std::unique_lock lock(models->mutex);
+  // Both detectors (the short-range one sees large faces best, the full-range one smaller faces
+  // beside them), their boxes merged; when neither finds a face the mesh accepts, a second
+  // search around the people the person mask shows, for faces too small for the whole picture.
+  std::vector<FaceMeshPoints> meshes;
+  for (int pass = 0; pass < 2 && meshes.empty(); ++pass) {
+    if (Cancelled(cancel)) return {};
+    std::vector<FaceBox> faces;
+    if (pass == 0) {
+      faces = DetectFaces(work.rgb, models->shortRange, false);
+      if (Cancelled(cancel)) return {};
+      const std::vector<FaceBox> more = DetectFaces(work.rgb, models->fullRange, true);
+      faces.insert(faces.end(), more.begin(), more.end());
+      faces = KeepBest(std::move(faces));
+    } else {
+      faces = DetectSmallFaces(work.rgb, models->segmentation, models->fullRange);
+    }
+    std::stable_sort(faces.begin(), faces.end(),
+                     [](const FaceBox& a, const FaceBox& b) { return a.box.area() > b.box.area(); });
+    if (faces.size() > kMostFaces) faces.resize(kMostFaces);
+    for (const FaceBox& face : faces) {
+      std::optional<FaceMeshPoints> mesh = MeshOf(face, work.rgb, models->mesh, cancel);
+      if (Cancelled(cancel)) return {};
+      if (mesh && std::none_of(meshes.begin(), meshes.end(), [&](const auto& m) { return SameFace(m, *mesh); }))
+        meshes.push_back(std::move(*mesh));
+    }
+  }
+
+  std::vector<HeadSuggestion> heads;
+  for (const FaceMeshPoints& mesh : meshes) {
+    if (Cancelled(cancel)) return {};
+    std::optional<HeadSuggestion> head = HeadOf(mesh, work.rgb, models->segmentation);
+    if (!head) continue;
+    HeadSuggestion s;
+    s.crownX = std::clamp(head->crownX / work.scale, 0.0, double(picture.width()));
+    s.crownY = std::clamp(head->crownY / work.scale, 0.0, double(picture.height()));
+    s.chinY = std::clamp(head->chinY / work.scale, 0.0, double(picture.height()));
+    if (s.chinY > s.crownY) heads.push_back(s);
+  }
+  lock.unlock();
+  std::stable_sort(heads.begin(), heads.end(), [](const HeadSuggestion& a, const HeadSuggestion& b) {
+    return a.chinY - a.crownY > b.chinY - b.crownY;
+  });
+  for (HeadSuggestion& h : heads) h.facesFound = int(heads.size());
+  if (Cancelled(cancel)) return {};
+  return heads;
+}
+
+std::optional<HeadSuggestion> FindHead(const QImage& picture, const std::atomic<bool>* cancel) {
+  std::vector<HeadSuggestion> heads = FindHeads(picture, cancel);
+  if (heads.empty()) return std::nullopt;
+  return heads.front();
 }
 
 }  // namespace kadrio::vision

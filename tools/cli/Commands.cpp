@@ -123,15 +123,18 @@ Commands:
                                  quality 10 is too large (0: no limit, the default)
 
   head PHOTO...
-      Finds the head in each photo and prints "PHOTO: crown X,Y chin Y", the marking the
-      program suggests, in the photo's pixels; or the reason there is none ("No face
-      found"). Exit status 1 when any photo gave none.
+      Finds the heads in each photo and prints "PHOTO: crown X,Y chin Y" for each, in the
+      photo's pixels, the largest (the marking the program suggests) first, and how many
+      were found when more than one; or the reason there is none ("No face found"). Exit
+      status 1 when any photo gave none.
 
   photo PHOTO OUT.jpg [--crown X,Y --chin Y] [--head MM] [--dpi N] [--sheet [SHEET OPTIONS]]
         [--quality Q] [--max-kb N] [--template NAME] [--settings FILE]
       Makes the identity photo from the photo's own pixels. The crown point and the chin row
       are in the photo's pixels (without both, the head command's suggestion is used, and
-      a photo where no face is found is an error); the span between them is the head size (--head MM, between
+      a photo where no face is found is an error; the smallest head size that keeps the frame
+      inside the photo is taken, and a photo with too little room is an error); the span
+      between them is the head size (--head MM, between
       the template's Min Size and Max Size; Min Size by default), and the frame of the
       template's Width x Height is laid around it as in the main window. The frame is cut
       from the photo (white where it leaves the photo), resampled to the template's size at
@@ -278,6 +281,18 @@ int RunPhoto(const QStringList& args, const Streams& io) {
     request.crownX = m->crownX;
     request.crownY = m->crownY;
     request.chinY = m->chinY;
+    if (m->facesFound > 1) io.err << in.toStdString() << ": " << FacesFoundText(m->facesFound) << "\n";
+    // The suggested marking takes the head size that keeps the frame inside the photo.
+    const Box bar{m->crownX, m->crownY, 1, m->chinY - m->crownY};
+    const Box whole{0, 0, photo.width(), photo.height()};
+    FrameTemplate fit = s.frame;
+    if (request.headMm) fit.min = fit.max = *request.headMm;  // a size given is kept (and checked below)
+    const bool sizeAllowed = fit.min >= s.frame.min && fit.max <= s.frame.max;
+    if (sizeAllowed) {
+      const std::optional<int32_t> size = HeadSizeInside(bar, fit, whole);
+      if (!size) throw Error(kTooLittleRoomText);
+      request.headMm = *size;
+    }
   }
   PhotoRequest single = request;
   single.sheet = false;  // the sheet is laid below, with or without paper

@@ -9,13 +9,25 @@
 
 namespace kadrio::cli {
 
-std::optional<SuggestedMarking> SuggestMarking(const QImage& photo) {
-  const auto found = vision::FindHead(photo);
-  if (!found) return std::nullopt;
+std::vector<SuggestedMarking> SuggestMarkings(const QImage& photo) {
+  std::vector<SuggestedMarking> all;
   // The finder keeps its points inside the photo, so they fit in int32.
-  return SuggestedMarking{static_cast<int32_t>(std::lround(found->crownX)),
-          static_cast<int32_t>(std::lround(found->crownY)),
-          static_cast<int32_t>(std::lround(found->chinY))};
+  for (const vision::HeadSuggestion& h : vision::FindHeads(photo))
+    all.push_back(SuggestedMarking{static_cast<int32_t>(std::lround(h.crownX)),
+                                   static_cast<int32_t>(std::lround(h.crownY)),
+                                   static_cast<int32_t>(std::lround(h.chinY)), h.facesFound});
+  return all;
+}
+
+std::optional<SuggestedMarking> SuggestMarking(const QImage& photo) {
+  std::vector<SuggestedMarking> all = SuggestMarkings(photo);
+  if (all.empty()) return std::nullopt;
+  return all.front();
+}
+
+std::string FacesFoundText(int count) {
+  if (count < 2) return {};
+  return std::to_string(count) + " faces found: the largest is marked.";
 }
 
 int RunHead(const QStringList& args, const Streams& io) {
@@ -25,13 +37,16 @@ int RunHead(const QStringList& args, const Streams& io) {
     const std::string name = path.toStdString();
     try {
       const QImage photo = PictureRegistry::Instance().LoadFromFile(path);
-      const auto m = SuggestMarking(photo);
-      if (!m) {
+      const std::vector<SuggestedMarking> all = SuggestMarkings(photo);
+      if (all.empty()) {
         io.err << name << ": No face found.\n";
         status = 1;
         continue;
       }
-      io.out << name << ": crown " << m->crownX << "," << m->crownY << " chin " << m->chinY << "\n";
+      for (const SuggestedMarking& m : all)
+        io.out << name << ": crown " << m.crownX << "," << m.crownY << " chin " << m.chinY << "\n";
+      io.out.flush();
+      if (all.size() > 1) io.err << name << ": " << FacesFoundText(int(all.size())) << "\n";
     } catch (const std::exception& e) {
       io.err << name << ": " << MessageOf(e) << "\n";
       status = 1;
