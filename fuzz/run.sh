@@ -23,7 +23,7 @@ declare -A FAMILIES=(
   [fuzz_reader_photoshop]="psd pdd" [fuzz_reader_paintshoppro]="psp" [fuzz_reader_autodesk]="cel pic"
   [fuzz_reader_eps]="eps" [fuzz_reader_emf]="emf" [fuzz_reader_wmf]="wmf" [fuzz_reader_fax]="fax"
   [fuzz_reader_pcx]="pcx pcc scr" [fuzz_reader_pnm]="ppm pgm pbm" [fuzz_reader_cut]="cut"
-  [fuzz_reader_rla]="rla rpf"
+  [fuzz_reader_rla]="rla rpf" [fuzz_reader_heif]="heic heif hif avif" [fuzz_reader_webp]="webp"
 )
 # The registry target takes its extension from the first byte, in this order
 # (the same list as fuzz_registry.cpp).
