@@ -93,8 +93,9 @@ run_target() {  # run_target TARGET SECONDS
   # The Settings and patch targets write a file on every run: in memory when /dev/shm is there.
   local tmp=${TMPDIR:-/tmp}
   [ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
+  # Leaks inside Debian's codec libraries (never our code) are listed in lsan.supp.
   TMPDIR="$tmp" QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
-    UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions="$here/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -malloc_limit_mb=2048 -max_len=262144 -artifact_prefix="$findings" -print_final_stats=1 >"$log" 2>&1 \
     && status=ok || status="FINDING (see $log)"
