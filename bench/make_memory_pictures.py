@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the pictures bench/reader_memory.sh opens: a 24-megapixel photo-like picture
 (6000 x 4000, 8-bit RGB) as PNG, TIFF, BMP, PPM, PCX and Alias/Wavefront RLA, its red as a
-Dr. Halo CUT, and the hand-made 20000 x 20000 black PNG (zlib level 9, about 1.1 MB) that declares
+Dr. Halo CUT, a 12-megapixel one (4000 x 3000) as PNG for the phone formats, and the hand-made 20000 x 20000 black PNG (zlib level 9, about 1.1 MB) that declares
 1.2 GB of pixels. The run-length formats are written with literal runs only, so they are as
 large as their pixels, as photos are.
 
@@ -161,6 +161,7 @@ def main():
     write_pcx(folder / "photo-24mp.pcx", WIDTH, HEIGHT, all_rows)
     write_cut(folder / "photo-24mp.cut", WIDTH, HEIGHT, all_rows)
     write_rla(folder / "photo-24mp.rla", WIDTH, HEIGHT, all_rows)
+    write_png(folder / "photo-12mp.png", 4000, 3000, rows(4000, 3000))
     write_black_png(folder / "black-20000x20000.png", 20000, 20000)
 
 

@@ -5,7 +5,8 @@
 # is inside the figure; MB here are 2^20 bytes). A refusal has no bound: it allocates nothing.
 #   bench/reader_memory.sh [BUILD]      BUILD defaults to build (Release or RelWithDebInfo)
 # The 24-megapixel pictures (JPEG, the same JPEG turned by its EXIF orientation, PNG, TIFF, BMP,
-# PPM, PCX, Dr. Halo CUT and Alias/Wavefront RLA) and
+# PPM, PCX, Dr. Halo CUT and Alias/Wavefront RLA), the 12-megapixel HEIC and WebP (made from a
+# 12 MP PNG with heif-enc and cwebp, from the libheif-examples and webp packages) and
 # the hand-made 20000 x 20000 PNG are generated into a temporary folder; the two small metafiles
 # come from tests/data/regressions.
 set -euo pipefail
@@ -29,9 +30,13 @@ app1 = b"\xff\xe1" + struct.pack(">H", 2 + 6 + len(tiff)) + b"Exif\0\0" + tiff
 open(sys.argv[2], "wb").write(jpeg[:2] + app1 + jpeg[2:])
 PY
 cp "$repo"/tests/data/regressions/wmf-*.wmf "$work/"
+# Phone photos: HEIC as a phone's encoder quality gives, WebP at cwebp's default quality.
+heif-enc -q 60 -o "$work/photo-12mp.heic" "$work/photo-12mp.png" >/dev/null
+cwebp -quiet -q 75 "$work/photo-12mp.png" -o "$work/photo-12mp.webp"
 
 printf '%-44s %-6s %8s %8s %8s %7s %7s  %s\n' file format "file MB" "peak MB" "bound MB" "wall s" "cpu s" result
-for f in "$work"/photo-24mp{.jpg,-turned.jpg,.png,.tif,.bmp,.ppm,.pcx,.cut,.rla} "$work"/black-20000x20000.png \
+for f in "$work"/photo-24mp{.jpg,-turned.jpg,.png,.tif,.bmp,.ppm,.pcx,.cut,.rla} "$work"/photo-12mp{.heic,.webp} \
+         "$work"/black-20000x20000.png \
          "$work"/wmf-*.wmf; do
   log="$work/time.log"
   out=$( { /usr/bin/time -v "$cli" info "$f" 2>"$log" || true; } | tail -1)

@@ -23,7 +23,7 @@ declare -A FAMILIES=(
   [fuzz_reader_photoshop]="psd pdd" [fuzz_reader_paintshoppro]="psp" [fuzz_reader_autodesk]="cel pic"
   [fuzz_reader_eps]="eps" [fuzz_reader_emf]="emf" [fuzz_reader_wmf]="wmf" [fuzz_reader_fax]="fax"
   [fuzz_reader_pcx]="pcx pcc scr" [fuzz_reader_pnm]="ppm pgm pbm" [fuzz_reader_cut]="cut"
-  [fuzz_reader_rla]="rla rpf"
+  [fuzz_reader_rla]="rla rpf" [fuzz_reader_heif]="heic heif hif avif" [fuzz_reader_webp]="webp"
 )
 # The registry target takes its extension from the first byte, in this order
 # (the same list as fuzz_registry.cpp).
@@ -93,8 +93,9 @@ run_target() {  # run_target TARGET SECONDS
   # The Settings and patch targets write a file on every run: in memory when /dev/shm is there.
   local tmp=${TMPDIR:-/tmp}
   [ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
+  # Leaks inside Debian's codec libraries (never our code) are listed in lsan.supp.
   TMPDIR="$tmp" QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
-    UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions="$here/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -malloc_limit_mb=2048 -max_len=262144 -artifact_prefix="$findings" -print_final_stats=1 >"$log" 2>&1 \
     && status=ok || status="FINDING (see $log)"

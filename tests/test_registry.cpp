@@ -142,7 +142,8 @@ TEST_F(RegistryTest, StandardReadersCoverEveryListedExtensionAndMayBeRegisteredT
   const char* extensions[] = {"bmp", "dib", "rle", "ico", "wmf", "emf", "jpg", "jpeg", "jpe", "jfif", "png",
                               "gif", "jp2", "j2k", "jpc", "tif", "tiff", "fax", "tga", "vst", "vda", "icb",
                               "win", "pcx", "pcc", "scr", "psd", "pdd", "psp", "sgi", "rgb", "rgba", "bw",
-                              "ppm", "pgm", "pbm", "cel", "pic", "pcd", "cut", "rla", "rpf", "eps"};
+                              "ppm", "pgm", "pbm", "cel", "pic", "pcd", "cut", "rla", "rpf", "eps", "heic",
+                              "heif", "hif", "avif", "webp"};
   for (const char* e : extensions) {
     const PictureFormat* format = PictureRegistry::Instance().Find(e);
     ASSERT_NE(format, nullptr) << e;

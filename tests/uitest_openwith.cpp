@@ -117,7 +117,7 @@ TEST_F(OpenWith, TheDialogAddsEveryRegisteredExtensionAndAllFiles) {
                 entries[7].contains("(*." + QString::fromStdString(e) + " ") ||
                 entries[7].endsWith(" *." + QString::fromStdString(e) + ")"))
         << e;
-  for (const char* e : {"tif", "tiff", "gif", "jp2", "psd", "pcx", "eps"})
+  for (const char* e : {"tif", "tiff", "gif", "jp2", "psd", "pcx", "eps", "heic", "heif", "hif", "avif", "webp"})
     EXPECT_TRUE(entries[7].contains(QStringLiteral("*.%1").arg(QLatin1String(e)))) << e;
 }
 

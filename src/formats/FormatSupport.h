@@ -136,6 +136,11 @@ QImage ReadAutodesk(const QByteArray& bytes);
 QImage ReadEmf(const QByteArray& bytes);
 QImage ReadWmf(const QByteArray& bytes);
 QImage ReadEps(const QByteArray& bytes);
+QImage ReadHeif(const QByteArray& bytes);  // .heic, .heif, .hif (libheif)
+QImage ReadAvif(const QByteArray& bytes);  // .avif (libheif)
+QImage ReadWebp(const QByteArray& bytes);  // .webp (libwebp)
+// A HEIF-family file; `format` ("HEIF", "AVIF") names it in messages.
+QImage ReadHeifFamily(const QByteArray& bytes, const std::string& format);
 // GraphicsMagick with the coder named by `magick` ("PCX", "PNM", ...), never detected.
 QImage ReadWithMagick(const QByteArray& bytes, const char* magick, const std::string& formatName);
 

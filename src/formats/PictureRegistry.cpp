@@ -192,6 +192,9 @@ void RegisterStandardReaders() {
     add({"cut"}, "Dr. Halo", ReadCut);
     add({"rla", "rpf"}, "Alias/Wavefront", ReadRla);
     add({"eps"}, "Encapsulated PostScript", ReadEps);
+    add({"heic", "heif", "hif"}, "HEIF", ReadHeif);
+    add({"avif"}, "AVIF", ReadAvif);
+    add({"webp"}, "WebP", ReadWebp);
   });
 }
 
