@@ -18,6 +18,11 @@ std::optional<SuggestedMarking> SuggestMarking(const QImage& photo) {
           static_cast<int32_t>(std::lround(found->chinY))};
 }
 
+std::string NoFaceMessage() {
+  return "No face found: drag from the top of the head down to the chin in the main window, or give "
+         "photo --crown X,Y and --chin Y.";
+}
+
 int RunHead(const QStringList& args, const Streams& io) {
   if (args.isEmpty()) throw UsageError("head needs at least one photo");
   int status = 0;
@@ -27,7 +32,7 @@ int RunHead(const QStringList& args, const Streams& io) {
       const QImage photo = PictureRegistry::Instance().LoadFromFile(path);
       const auto m = SuggestMarking(photo);
       if (!m) {
-        io.err << name << ": No face found.\n";
+        io.err << name << ": " << NoFaceMessage() << "\n";
         status = 1;
         continue;
       }

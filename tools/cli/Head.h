@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QStringList>
 #include <optional>
+#include <string>
 
 #include "cli/Commands.h"
 
@@ -17,6 +18,9 @@ struct SuggestedMarking {
 
 // The head finder's suggestion in whole photo pixels, or nothing when no face is found.
 std::optional<SuggestedMarking> SuggestMarking(const QImage& photo);
+
+// Said when the finder finds no face: how to mark the head by hand instead.
+std::string NoFaceMessage();
 
 // head PHOTO...: prints "PHOTO: crown X,Y chin Y" per photo, or why there is none.
 int RunHead(const QStringList& args, const Streams& io);
