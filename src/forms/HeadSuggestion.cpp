@@ -56,12 +56,14 @@ void HeadSuggester::CancelAll() {
 
 void HeadSuggester::UserMarking() {
   userMarked_ = true;
+  form_->SuggestionShown = false;
   CancelAll();
 }
 
 void HeadSuggester::PhotoLoaded() {
   ++load_;
   userMarked_ = false;
+  form_->SuggestionShown = false;
   CancelAll();
   waitingForPaint_ = enabled_;
 }
@@ -126,6 +128,7 @@ bool LaySuggestedMarking(TForm1& form, const vision::HeadSuggestion& head) {
   form.DownX = crown->x;
   form.DownY = crown->y;
   form.Image1MouseUp(Qt::LeftButton, Qt::NoModifier, crown->x, chin->y);
+  form.SuggestionShown = form.Shape1->isVisible();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "forms/Unit1.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -9,11 +10,13 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QThread>
 #include <QUrl>
 #include <QWheelEvent>
 
+#include "forms/AccessibleNames.h"
 #include "forms/FormLook.h"
 #include "forms/HeadSuggestion.h"
 #include "forms/Unit2.h"
@@ -97,6 +100,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   BuildOverlays();
   BuildTemplatePanel();
   BuildMenu();
+  NameMainWindowParts(*this);
   Suggester = new HeadSuggester(this);
   FormCreate();
 }
@@ -133,7 +137,7 @@ void TForm1::BuildOverlays() {
   Label8 = MakeMarkerLabel(this);
 
   Image2 = new QLabel(this);
-  Image2->setPixmap(QPixmap(QStringLiteral(":/intro.png")));
+  Image2->setPixmap(IntroPicture(devicePixelRatioF()));
   Image2->setGeometry(50, 48, 450, 241);
 }
 
@@ -241,15 +245,17 @@ void TForm1::BuildMenu() {
   emplates1 = PopupMenu1->addAction(QStringLiteral("View Templates"));
   About1 = PopupMenu1->addAction(QStringLiteral("About"));
   // Shown in the menu; the keys themselves are handled by FormKeyDown so one press runs once.
+  Settings1 = PopupMenu1->addAction(QStringLiteral("Settings…"));
   const std::pair<QAction*, QKeySequence> shortcuts[] = {{Loadafile1, QKeySequence(Qt::CTRL | Qt::Key_O)},
                                                          {Cut1, QKeySequence(Qt::CTRL | Qt::Key_R)},
-                                                         {About1, QKeySequence(Qt::Key_F1)}};
+                                                         {emplates1, QKeySequence(Qt::CTRL | Qt::Key_T)},
+                                                         {About1, QKeySequence(Qt::Key_F1)},
+                                                         {Settings1, QKeySequence(Qt::CTRL | Qt::Key_Comma)}};
   for (const auto& [action, keys] : shortcuts) {
     action->setShortcut(keys);
     action->setShortcutContext(Qt::WidgetShortcut);
     action->setShortcutVisibleInContextMenu(true);
   }
-  Settings1 = PopupMenu1->addAction(QStringLiteral("Settings…"));
   connect(Loadafile1, &QAction::triggered, this, [this] { Guarded([this] { Loadafile1Click(); }); });
   connect(Cut1, &QAction::triggered, this, [this] { Guarded([this] { Cut1Click(); }); });
   connect(emplates1, &QAction::triggered, this, [this] { Guarded([this] { emplates1Click(); }); });
@@ -300,6 +306,23 @@ void TForm1::wheelEvent(QWheelEvent* event) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Wheel && (watched == Image1 || watched == Shape1 || watched == Shape2))
     return WheelStepsHeadSize(static_cast<QWheelEvent*>(event));
+  // A drag that starts on the suggested frame or bar replaces the suggestion, as one that starts
+  // on the photo beside it does: the press and the release go to the photo's handlers.
+  const bool press = event->type() == QEvent::MouseButtonPress;
+  if ((watched == Shape1 || watched == Shape2) && (press || event->type() == QEvent::MouseButtonRelease)) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton && (press ? SuggestionShown : dragFromSuggestion_)) {
+      dragFromSuggestion_ = press;
+      const QPoint at = Image1->mapFrom(this, static_cast<QWidget*>(watched)->mapTo(this, mouse->position().toPoint()));
+      Guarded([&] {
+        if (press)
+          Image1MouseDown(Qt::LeftButton, mouse->modifiers(), at.x(), at.y());
+        else
+          Image1MouseUp(Qt::LeftButton, mouse->modifiers(), at.x(), at.y());
+      });
+      return true;
+    }
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -344,6 +367,14 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 // ---------------------------------------------------------------- keys and menu
 
+QPixmap TForm1::IntroPicture(qreal ratio) {
+  // Drawn twice as fine for a scaled screen, so it stays sharp there.
+  if (ratio <= 1.0) return QPixmap(QStringLiteral(":/intro.png"));
+  QPixmap fine(QStringLiteral(":/intro@2x.png"));
+  fine.setDevicePixelRatio(2.0);
+  return fine;
+}
+
 void TForm1::FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift) {
   if (key == VK_F1) {
     About1->trigger();
@@ -352,6 +383,14 @@ void TForm1::FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift) {
   if (!shift.testFlag(Qt::ControlModifier)) return;
   if (key == VK_O) {
     Loadafile1->trigger();
+    return;
+  }
+  if (key == VK_T) {
+    emplates1->trigger();
+    return;
+  }
+  if (key == VK_OEM_COMMA) {
+    Settings1->trigger();
     return;
   }
   if (!PhotoLoaded()) return;
@@ -436,6 +475,9 @@ void TForm1::PlaceFrame(const Box& frame) { Shape2->setGeometry(frame.left, fram
 
 void TForm1::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
   if (button == Qt::RightButton || !PhotoLoaded()) return;
+  // A hand-made marking is cleared by one click and re-marked by the next drag; the
+  // suggestion is replaced by this drag at once.
+  const bool replacesSuggestion = SuggestionShown;
   Suggester->UserMarking();
   if (Shape1->isVisible()) {
     Shape1->hide();
@@ -444,13 +486,15 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
     Label8->hide();
     DownY = 0;
     anchor_.valid = false;
-    return;
+    if (!replacesSuggestion) return;
   }
   DownY = y;
   DownX = x;
 }
 
 void TForm1::Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, int, int y) {
+  // The press's shape was hidden by the press; its release may come here instead.
+  if (button == Qt::LeftButton) dragFromSuggestion_ = false;
   if (button == Qt::RightButton || !PhotoLoaded() || DownY == 0) return;
   UpY = y;
   if (UpY - DownY < kMinimumMarkPixels) return;
@@ -570,7 +614,11 @@ void TForm1::Cut1Click() {
     const Box onView{frame.left - Image1->x(), frame.top - Image1->y(), frame.width, frame.height};
     cut = MapFrameToPhoto(onView, Image1->DisplayedRect(), Image1->Picture().width(), Image1->Picture().height());
   } else {
-    CheckMadePictureSize(frame.width, frame.height, "The capture");
+    // What the window shows, in the screen's device pixels: on a screen scaled 200 % the frame
+    // holds twice as many pixels across as it has logical ones.
+    cut.width = static_cast<int32_t>(std::lround(frame.width * devicePixelRatioF()));
+    cut.height = static_cast<int32_t>(std::lround(frame.height * devicePixelRatioF()));
+    CheckMadePictureSize(cut.width, cut.height, "The capture");
   }
   const CaptureTarget target = PixelsTargetFor(cut.width, cut.height, CurrentOnlineLimits().pixels,
                                                CaptureSizeRule{ImageSize, CaptureDpi, W->Value(), H->Value()});
@@ -607,18 +655,25 @@ void TForm1::Cut1Click() {
     captured = CutFrame(Image1->Picture(), cut,
                         NoFrame ? std::nullopt : std::optional<uint32_t>(Shape2->PenColor().rgb()));
   } else {
-    // The painted client area inside the frame, 1:1; what lies outside the window stays white.
+    // The painted client area inside the frame, in device pixels; what lies outside the window
+    // stays white. The density comes from the picture's width and the template's Width, so it
+    // stays true whatever the screen's scale.
     const QRect source(frame.left, frame.top, frame.width, frame.height);
-    QImage surface(source.size(), QImage::Format_RGB32);
+    QImage surface(cut.width, cut.height, QImage::Format_RGB32);
+    surface.setDevicePixelRatio(devicePixelRatioF());
     surface.fill(Qt::white);
     render(&surface, QPoint(0, 0), QRegion(source), QWidget::DrawChildren | QWidget::DrawWindowBackground);
     captured = surface.convertToFormat(kWorkingFormat);
+    captured.setDevicePixelRatio(1.0);
   }
   if (target.resample) ResizeToRect(captured, Rect(0, 0, target.width, target.height), 5);
   Shape2->SetPenClear(false);
 
   Form2->TakeCapture(captured);
-  Form2->ShowCaptureNotice(QString::fromStdString(EnlargementNotice(cut.width, target)));
+  QStringList notices{QString::fromStdString(EnlargementNotice(cut.width, target)), SettingsNotice};
+  notices.removeAll(QString());
+  SettingsNotice.clear();  // said once
+  Form2->ShowCaptureNotice(notices.join(QStringLiteral("  ")));
 }
 
 // ---------------------------------------------------------------- templates
@@ -637,7 +692,9 @@ void TForm1::RebuildTemplateList() {
 
 void TForm1::LoadSettings() {
   RebuildTemplateList();
-  const DataSettings data = ReadDataSettings(TIniFile(SettingsFilePath()));
+  QStringList notices;
+  const DataSettings data = ReadDataSettings(TIniFile(SettingsFilePath()), &notices);
+  SettingsNotice = notices.join(QLatin1Char(' '));
   ApplyDataSettings(data);
   CurrentTemplate = data.saveCountry;
   LoadTemplate(CurrentTemplate);

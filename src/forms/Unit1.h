@@ -49,11 +49,17 @@ class TForm1 : public QWidget {
   QString PaperSize;
   int32_t PaperGap = 2;
   bool CutLines = false;
+  // Settings values read as their defaults because they could not be used; shown once, in the
+  // result window's status line at the next capture.
+  QString SettingsNotice;
   QString ImageFileName;
   QString ImageFilePath;  // the loaded photo's absolute path (the Save dialog starts beside it)
 
   // --- Marking state (all 0 at start) ---
   int32_t DownX = 0;
+  // The marking on screen is the head finder's suggestion, untouched: a left press on the
+  // photo, the frame or the bar starts a new marking at once instead of clearing it first.
+  bool SuggestionShown = false;
   int32_t DownY = 0;
   int32_t UpY = 0;
   long double PixelsPerMm = 0;
@@ -100,6 +106,8 @@ class TForm1 : public QWidget {
   // --- Handlers ---
   void FormCreate();
   void FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift);
+  // The intro picture for a screen of device pixel ratio `ratio`: twice as fine above 1.
+  static QPixmap IntroPicture(qreal ratio);
   bool FormCloseQuery();
   void Loadafile1Click();
   void WMDropFiles(const QStringList& paths);
@@ -164,6 +172,7 @@ class TForm1 : public QWidget {
     long double pixelsPerMm = 0;
   } anchor_;
   bool capturing_ = false;
+  bool dragFromSuggestion_ = false;  // a press on the suggested frame or bar started a marking
   int wheelDelta_ = 0;  // eighths of a degree not yet turned into head-size steps
 };
 
