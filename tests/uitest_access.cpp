@@ -117,7 +117,9 @@ TEST_F(Access, EveryFieldOfTheSettingsWindowHasItsOwnName) {
     EXPECT_EQ(field->accessibleName().isEmpty() ? AccessibleName(field) : field->accessibleName(), name)
         << name.toStdString();
     // A screen reader reads a drop-down by its value and its label; every other field by its name.
-    if (!qobject_cast<QComboBox*>(field)) EXPECT_EQ(AccessibleName(field), name) << name.toStdString();
+    if (!qobject_cast<QComboBox*>(field)) {
+      EXPECT_EQ(AccessibleName(field), name) << name.toStdString();
+    }
   }
   // Each label leads to its field (Alt+letter and screen readers follow the buddy).
   int linked = 0;
@@ -152,5 +154,26 @@ TEST_F(Access, TheResultViewIsNamedAndDrawnInDevicePixels) {
     const QImage drawn = surface.copy(QRect(at, device));
     EXPECT_EQ(drawn, expected);
     EXPECT_EQ(Form2->Picture(), sheet);  // the picture itself is unchanged
+  }
+}
+
+TEST_F(Access, EveryFieldOfTheTemplatesWindowAndThePhotoViewHasItsOwnName) {
+  EXPECT_EQ(AccessibleName(Form1->Image1), "Photo");
+  const std::vector<std::pair<QWidget*, QString>> fields = {
+      {Form1->W, "Width, mm"},
+      {Form1->H, "Height, mm"},
+      {Form1->Min, "Min Size of the head, mm"},
+      {Form1->Max, "Max Size of the head, mm"},
+      {Form1->Cols, "Print Cols"},
+      {Form1->Rows, "Print Rows"},
+      {Form1->Online.pixels, "Pixels for online forms"},
+      {Form1->Online.maxKb, "Max KB, the largest file in kB of 1000 bytes"},
+      {Form1->Additional, "Note"},
+  };
+  for (const auto& [field, name] : fields) EXPECT_EQ(AccessibleName(field), name) << name.toStdString();
+  // The name list is read by its value and its own name.
+  EXPECT_EQ(Form1->Country->accessibleName(), "Template name");
+  if (Form1->Country->lineEdit()) {
+    EXPECT_EQ(AccessibleName(Form1->Country->lineEdit()), "Template name");
   }
 }
