@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Renders the intro picture intro.svg to intro.png at 450 x 241 pixels.
+# Renders the intro picture intro.svg to intro.png at 450 x 241 pixels, and to intro@2x.png at
+# 900 x 482 for screens scaled 150 % and more, where the main window shows it sharp.
 # Maintainer tool: the PNG is committed, so building the program does not need it.
 # Needs rsvg-convert (Debian package librsvg2-bin).
 set -euo pipefail
@@ -12,6 +13,8 @@ fi
 
 rsvg-convert --width 450 --height 241 --format png --output intro.png.tmp intro.svg
 mv intro.png.tmp intro.png
+rsvg-convert --width 900 --height 482 --format png --output intro@2x.png.tmp intro.svg
+mv intro@2x.png.tmp intro@2x.png
 
 # The main window lays the picture out at exactly this size.
 size=$(od -An -tu1 -j16 -N8 intro.png | tr -s ' ' | sed 's/^ //')
@@ -22,4 +25,4 @@ if [ "$width" -ne 450 ] || [ "$height" -ne 241 ]; then
   echo "intro.png is ${width} x ${height}, expected 450 x 241" >&2
   exit 1
 fi
-echo "intro.png written (${width} x ${height})"
+echo "intro.png written (${width} x ${height}), and intro@2x.png"

@@ -529,7 +529,7 @@ TEST_F(Photo, HeadSizeAndPrintResolution) {
       // A larger head size lays a smaller frame on the same span.
       {"--head 32", plain, {"--head", "32"}, 32, QSize(), QString()},
       {"--head 34 --dpi 230", plain, {"--head", "34", "--dpi", "230"}, 34, QSize(317, 407),
-       QStringLiteral("kadrio-cli: Enlarged 1.0\u00D7: the photo holds 309 pixels across the frame.\n")},
+       QStringLiteral("kadrio-cli: Enlarged 1.03\u00D7: the photo holds 309 pixels across the frame.\n")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -576,7 +576,8 @@ TEST_F(Photo, RefusesWhatCannotBeMarked) {
        "photo needs --crown X,Y with --chin, the top of the head in the photo's pixels."},
       {"no chin", {"--crown", "400,200"}, "photo needs --chin Y with --crown, the chin's row in the photo's pixels."},
       {"no face for the suggestion", {},
-       "No face found in " + Path("photo.png") + "; give the marking with --crown X,Y and --chin Y."},
+       Path("photo.png") + ": No face found: drag from the top of the head down to the chin in the main window, "
+                           "or give photo --crown X,Y and --chin Y."},
       {"bad crown", {"--crown", "400;200", "--chin", "500"},
        "Bad value for --crown: \"400;200\" should be two whole numbers joined by \",\""},
       {"head above Max", {"--crown", "400,200", "--chin", "500", "--head", "35"},
@@ -615,7 +616,10 @@ TEST_F(Cli, HeadPrintsTheFindersSuggestionPerPhoto) {
                        .arg(std::lround(s->crownX))
                        .arg(std::lround(s->crownY))
                        .arg(std::lround(s->chinY)));
-  EXPECT_EQ(r.err, blank + ": No face found.\n" + missing + ": " +
+  EXPECT_EQ(r.err, blank +
+                       ": No face found: drag from the top of the head down to the chin in the main window, or give "
+                       "photo --crown X,Y and --chin Y.\n" +
+                       missing + ": " +
                        QString::fromStdString(MessageOf([&] { Load(missing); })) + "\n");
   const Result only = Run({"head", face});
   EXPECT_EQ(only.code, 0);
@@ -761,7 +765,7 @@ TEST_F(Cli, RefusesBadCommandLinesWithExitStatusOne) {
        "Cannot write \"" + Path("out.gif") + "\": the output file must end in .jpg, .jpeg, .png or .bmp."},
       {"one file", {"convert", in}, "convert needs an input file and an output file."},
       {"unknown template", {"convert", in, "o.jpg", "--template", "Mars", "--settings", settings},
-       "There is no template \"Mars\" in the Settings file \"" + settings + "\""},
+       "There is no template \"Mars\" in the Settings file \"" + settings + "\"; the closest names: UK."},
       {"Data is no template", {"convert", in, "o.jpg", "--template", "data", "--settings", settings},
        "\"data\" holds the program's own settings and is not a template."},
       {"missing settings", {"convert", in, "o.jpg", "--settings", Path("none.ini")},
@@ -845,7 +849,7 @@ TEST_F(Cli, RefusesBadPaperOptions) {
        "Paper of 1000.0 × 1000.0 mm at the photo's 2903 dots per inch would be 114286 × 114286 pixels, more than the "
        "program can hold (at most 65535 pixels a side and 256 megapixels)"},
       {"bad Paper_Size in the Settings", {"convert", in, out, "--tile", "4x2", "--template", "UK", "--settings", badSettings},
-       PaperSizeRefusal(QStringLiteral("axb")) + "."},
+       "Paper_Size in the Settings file: " + PaperSizeRefusal(QStringLiteral("axb")) + "."},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);

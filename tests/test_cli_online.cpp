@@ -72,16 +72,20 @@ TEST_F(CliOnline, PhotoIsSizedByPixelsAndKeptWithinMaxKb) {
   EXPECT_EQ(h.height, 602);
   EXPECT_EQ(h.dpi, 300);
   const int64_t size = QFileInfo(out).size();
-  EXPECT_LE(size, 240 * 1024);
+  EXPECT_LE(size, 240 * 1000);  // kB of 1000 bytes: within the limit under either reading of "KB"
   // The quality setting's 90 would not have fitted; the one chosen is printed.
   QByteArray at90;
   EncodeJpeg(QImage(out), 90, at90);
-  EXPECT_GT(at90.size(), 240 * 1024);
-  const QRegularExpression said(QStringLiteral("^.*dv\\.jpg: Saved at JPEG quality (\\d+): (\\d+) KiB of the 240 KiB allowed\n$"));
+  EXPECT_GT(at90.size(), 240 * 1000);
+  // One line says what was written: pixels, density, head height, the quality chosen and the size.
+  const QRegularExpression said(QStringLiteral(
+      "^.*dv\\.jpg: 602 x 602 pixels at 300 dpi \\(51\\.0 x 51\\.0 mm\\), head 25 mm, JPEG quality (\\d+) "
+      "\\((\\d+) bytes, (\\d+)\\.(\\d) kB of the 240 kB allowed\\)\\.\n$"));
   const QRegularExpressionMatch m = said.match(r.out);
   ASSERT_TRUE(m.hasMatch()) << r.out.toStdString();
   EXPECT_LT(m.captured(1).toInt(), 90);
-  EXPECT_EQ(m.captured(2).toLongLong(), (size + 1023) / 1024);
+  EXPECT_EQ(m.captured(2).toLongLong(), size);
+  EXPECT_EQ(m.captured(3).toLongLong() * 10 + m.captured(4).toLongLong(), size / 100);
 }
 
 TEST_F(CliOnline, MaxKbOptionOverridesTheTemplate) {
@@ -91,8 +95,8 @@ TEST_F(CliOnline, MaxKbOptionOverridesTheTemplate) {
   const JpegHeaderInfo h = ReadJpegHeader(out);
   EXPECT_EQ(h.width, 400);  // exactly the template's Pixels
   EXPECT_EQ(h.height, 514);
-  EXPECT_LE(QFileInfo(out).size(), 100 * 1024);
-  EXPECT_TRUE(r.out.contains("of the 100 KiB allowed")) << r.out.toStdString();
+  EXPECT_LE(QFileInfo(out).size(), 100 * 1000);
+  EXPECT_TRUE(r.out.contains("kB of the 100 kB allowed).\n")) << r.out.toStdString();
 }
 
 TEST_F(CliOnline, WhenNothingFitsNothingIsWritten) {
@@ -100,7 +104,7 @@ TEST_F(CliOnline, WhenNothingFitsNothingIsWritten) {
   const Result r = Photo(out, "Tiny");
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.err.contains("kadrio-cli: Not saved: even at JPEG quality 10 the file would be ")) << r.err.toStdString();
-  EXPECT_TRUE(r.err.contains("more than the 4 KiB allowed")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("more than the 4 kB allowed")) << r.err.toStdString();
   EXPECT_FALSE(QFileInfo::exists(out));
 }
 
@@ -120,7 +124,7 @@ TEST_F(CliOnline, CheckPassesAFileWithinTheRules) {
   ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
   EXPECT_EQ(lines[0], out + " against the template \"DV\":");
   EXPECT_EQ(lines[1], "  pixels:     602x602 - ok, Pixels 600x600-1200x1200");
-  EXPECT_TRUE(lines[2].startsWith("  file size:  ") && lines[2].endsWith(" - ok, Max_KB 240 (245760 bytes)"))
+  EXPECT_TRUE(lines[2].startsWith("  file size:  ") && lines[2].endsWith(" - ok, Max_KB 240 (240000 bytes)"))
       << lines[2].toStdString();
   EXPECT_EQ(lines[3], "  density:    300 dpi (JFIF) - ok, prints 51.0 mm wide, the template's Width is 51 mm");
 }
@@ -139,7 +143,7 @@ TEST_F(CliOnline, CheckFailsEachRuleTheFileBreaks) {
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.out.contains("  pixels:     700x700 - ok, Pixels >=420x540\n")) << r.out.toStdString();
   EXPECT_TRUE(r.out.contains(QStringLiteral("  file size:  %1 bytes").arg(bytes.size())));
-  EXPECT_TRUE(r.out.contains(" - NOT OK, Max_KB 4 (4096 bytes)\n")) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains(" - NOT OK, Max_KB 4 (4000 bytes)\n")) << r.out.toStdString();
   EXPECT_TRUE(r.out.contains("  density:    72 dpi (JFIF) - NOT OK, prints 246.9 mm wide, the template's Width is 35 mm\n"))
       << r.out.toStdString();
   // The same file against a template without online limits fails only on its density.

@@ -10,6 +10,7 @@
 #include "output/JpegFit.h"
 #include "output/JpegHeader.h"
 #include "output/JpegOutput.h"
+#include "output/OnlineLimits.h"
 #include "platform/errors.h"
 
 namespace kadrio {
@@ -76,15 +77,15 @@ TEST(JpegFit, WhenNothingFitsNothingIsWrittenAndTheOldFileStays) {
   }
   const QImage noisy = NoisePicture(320, 320, 3);
   const int32_t maxKb = 8;
-  ASSERT_GT(EncodedSize(noisy, kLowestFitQuality), maxKb * 1024);
+  ASSERT_GT(EncodedSize(noisy, kLowestFitQuality), maxKb * 1000);
   const FittedJpeg fit = SaveJpegFitting(noisy, path, 90, maxKb, 300, QString());
   EXPECT_FALSE(fit.fits);
   EXPECT_EQ(fit.quality, kLowestFitQuality);
   EXPECT_EQ(fit.size, EncodedSize(noisy, kLowestFitQuality));
   EXPECT_EQ(ReadFile(path), "the earlier photo");
   EXPECT_TRUE(FitReport(fit, maxKb).startsWith(
-      QStringLiteral("Not saved: even at JPEG quality 10 the file would be %1 KiB, more than the 8 KiB allowed.")
-          .arg((fit.size + 1023) / 1024)));
+      QStringLiteral("Not saved: even at JPEG quality 10 the file would be %1 kB, more than the 8 kB allowed.")
+          .arg(KbText(fit.size, true))));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"photo.jpg"});
 }
 
@@ -95,9 +96,31 @@ TEST(JpegFit, TheFittedFileIsWrittenAndReported) {
   const FittedJpeg fit = SaveJpegFitting(noisy, path, 90, 60, 300, QString());
   ASSERT_TRUE(fit.fits);
   EXPECT_EQ(ReadFile(path), fit.bytes);
-  EXPECT_EQ(FitReport(fit, 60), QStringLiteral("Saved at JPEG quality %1: %2 KiB of the 60 KiB allowed")
+  EXPECT_LE(fit.size, 60 * 1000);
+  EXPECT_EQ(FitReport(fit, 60), QStringLiteral("Saved at JPEG quality %1: %2 kB of the 60 kB allowed.")
                                      .arg(fit.quality)
-                                     .arg((fit.size + 1023) / 1024));
+                                     .arg(KbText(fit.size)));
+}
+
+TEST(JpegFit, SizesAreStatedInKbOnTheirSideOfTheLimit) {
+  struct Case {
+    int64_t bytes;
+    const char* down;
+    const char* up;
+  };
+  // 59 200 bytes is 59.2 kB, never "60"; a size just under a limit never reads as over it, and
+  // one just over never reads as within.
+  for (const Case& c : {Case{59200, "59.2", "59.2"}, Case{59999, "59.9", "60.0"}, Case{60001, "60.0", "60.1"},
+                        Case{0, "0.0", "0.0"}, Case{1, "0.0", "0.1"}, Case{240000, "240.0", "240.0"}}) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(KbText(c.bytes), QString::fromLatin1(c.down));
+    EXPECT_EQ(KbText(c.bytes, true), QString::fromLatin1(c.up));
+  }
+  FittedJpeg fit;
+  fit.fits = true;
+  fit.quality = 80;
+  fit.size = 59200;
+  EXPECT_EQ(FitReport(fit, 60), QStringLiteral("Saved at JPEG quality 80: 59.2 kB of the 60 kB allowed."));
 }
 
 TEST(JpegFit, ASettingBelowTheLowestQualityIsTheOnlyTry) {

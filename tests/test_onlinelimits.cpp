@@ -150,10 +150,38 @@ TEST(MaxKb, WholeKibOrARefusal) {
   EXPECT_EQ(ParseMaxKb(" 240 "), 240);
   EXPECT_EQ(ParseMaxKb("0"), 0);
   EXPECT_EQ(ParseMaxKb("4194303"), kMaxFileKb);
-  for (const char* garbage : {"-1", "2.5", "240KB", "lots"})
+  // The integer rules of every other key: hexadecimal after "$" or "0x", a sign.
+  EXPECT_EQ(ParseMaxKb("0xF0"), 240);
+  EXPECT_EQ(ParseMaxKb("$F0"), 240);
+  EXPECT_EQ(ParseMaxKb("+240"), 240);
+  for (const char* garbage : {"2.5", "240KB", "lots", "abc"})
     EXPECT_EQ(Refusal([&] { ParseMaxKb(garbage); }).rfind(std::string("Max_KB \"") + garbage + "\" is not a whole number", 0), 0u)
         << garbage;
-  EXPECT_EQ(Refusal([] { ParseMaxKb("4194304"); }), "Max_KB 4194304 is more than the largest file size taken, 4194303 KiB");
+  // A whole number outside the range is called out of range, not "not a whole number".
+  EXPECT_EQ(Refusal([] { ParseMaxKb("-1"); }), "Max_KB -1 is out of range: give 0 (no limit) to 4194303 kB");
+  EXPECT_EQ(Refusal([] { ParseMaxKb("4194304"); }), "Max_KB 4194304 is out of range: give 0 (no limit) to 4194303 kB");
+}
+
+TEST(MaxKb, AnUnusableValueInTheFileReadsAsNoLimitAndIsNamed) {
+  struct Case {
+    const char* text;
+    int32_t maxKb;
+    bool notice;
+  };
+  for (const Case& c : {Case{"0xF0", 240, false}, Case{"$F0", 240, false}, Case{"", 0, false},
+                        Case{"abc", 0, true}, Case{"-1", 0, true}, Case{"9999999", 0, true}}) {
+    SCOPED_TRACE(c.text);
+    QString notice;
+    const OnlineLimits limits =
+        ReadOnlineLimits(OnlineLimitsText{QStringLiteral("600x600"), QString::fromLatin1(c.text)}, "DV", &notice);
+    EXPECT_EQ(limits.maxKb, c.maxKb);
+    EXPECT_EQ(limits.pixels, ParsePixelsRule("600x600"));
+    EXPECT_EQ(notice.isEmpty(), !c.notice) << notice.toStdString();
+    if (c.notice) {
+      EXPECT_TRUE(notice.startsWith(QStringLiteral("Template \"DV\": Max_KB "))) << notice.toStdString();
+      EXPECT_TRUE(notice.endsWith(QStringLiteral("; read as 0, no limit."))) << notice.toStdString();
+    }
+  }
 }
 
 class OnlineLimitsFile : public ::testing::Test {

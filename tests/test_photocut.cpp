@@ -134,7 +134,7 @@ TEST(CaptureTargetFor, CaptureDpiThenImageSizeThenNothing) {
       {"dpi before Image_Size", 362, 466, {413, 300, 35, 45}, true, true, 413, 531},
       {"Image_Size, tall", 362, 466, {413, 0, 35, 45}, true, false, 321, 413},
       {"Image_Size, square", 300, 300, {200, 0, 35, 45}, true, false, 200, 200},
-      {"Image_Size 0", 362, 466, {0, 0, 35, 45}, true, false, 0, 0},
+      {"Image_Size 0 leaves the size as -1 does", 362, 466, {0, 0, 35, 45}, false, false, 0, 0},
       {"neither", 362, 466, {-1, 0, 35, 45}, false, false, 0, 0},
   };
   for (const Case& c : cases) {

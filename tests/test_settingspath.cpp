@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
+#include <vector>
 
 #include "settings/SettingsPath.h"
 
@@ -81,6 +83,57 @@ TEST_F(SettingsLocation, WithoutAShippedCopyNothingIsMade) {
   ReadOnly(true);
   EXPECT_EQ(LocateSettingsFile(program, config, shared), OwnCopy());
   EXPECT_FALSE(QFileInfo::exists(OwnCopy()));
+}
+
+TEST_F(SettingsLocation, WritableFolderWithoutAFileStartsFromTheInstalledCopy) {
+  const kadrio::SettingsLocation where = LocateSettings(program, config, shared);
+  EXPECT_EQ(where.path, program + QStringLiteral(".ini"));
+  EXPECT_TRUE(where.problem.isEmpty()) << where.problem.toStdString();
+  EXPECT_EQ(Read(where.path), Read(shared));
+  EXPECT_TRUE(QFileInfo(where.path).permissions() & QFileDevice::WriteOwner);
+  // A file already beside the program is the user's and is never replaced.
+  Write(where.path, "[Data]\nSave_Country=Mine\n");
+  EXPECT_TRUE(LocateSettings(program, config, shared).problem.isEmpty());
+  EXPECT_EQ(Read(where.path), "[Data]\nSave_Country=Mine\n");
+}
+
+TEST_F(SettingsLocation, WritableFolderWithoutAnInstalledCopyIsLeftToTheFirstWrite) {
+  // A build folder: no share/ beside it, and the file is made when something is saved.
+  ASSERT_TRUE(QFile::remove(shared));
+  const kadrio::SettingsLocation where = LocateSettings(program, config, shared);
+  EXPECT_EQ(where.path, program + QStringLiteral(".ini"));
+  EXPECT_TRUE(where.problem.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(where.path));
+}
+
+TEST_F(SettingsLocation, AUserCopyThatCannotBeMadeIsReported) {
+  ReadOnly(true);
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"no installed copy", [&] { ASSERT_TRUE(QFile::remove(shared)); }, "the installed copy is missing"},
+      {"configuration home is a file",
+       [&] {
+         ASSERT_TRUE(QDir().mkpath(QFileInfo(config).absolutePath()));
+         Write(config, "not a folder");
+       },
+       "cannot be made"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();  // a fresh installed copy each time
+    ReadOnly(true);
+    c.prepare();
+    const kadrio::SettingsLocation where = LocateSettings(program, config, shared);
+    EXPECT_EQ(where.path, OwnCopy());
+    EXPECT_TRUE(where.problem.contains(QString::fromLatin1(c.says))) << where.problem.toStdString();
+    EXPECT_TRUE(where.problem.contains(QStringLiteral("no templates"))) << where.problem.toStdString();
+    EXPECT_FALSE(QFileInfo(OwnCopy()).isFile());
+    QFile::remove(config);
+  }
 }
 
 TEST(SettingsLocationRule, ConfigurationHomeFollowsXdgConfigHome) {

@@ -96,14 +96,14 @@ TEST_F(Capture, ImageSizeResamplesTheLongerSide) {
   }
 }
 
-TEST_F(Capture, ImageSizeZeroHandsOverAnEmptyPicture) {
+TEST_F(Capture, ImageSizeZeroKeepsTheCapturedSizeAsMinusOneDoes) {
   Form1->ImageSize = 0;
   Mark(QPoint(200, 100), 200);
+  const QRect frame = Form1->Shape2->geometry();
   CtrlR();
   EXPECT_TRUE(Form2->isVisible());
-  EXPECT_TRUE(Form2->Image1->HasGraphic());
-  EXPECT_EQ(Form2->Picture().width(), 0);
-  EXPECT_EQ(Form2->Picture().height(), 0);
+  EXPECT_EQ(Form2->Picture().size(), frame.size());
+  EXPECT_EQ(At(Form2->Picture(), 5, 5), Painted(frame.left() + 5, frame.top() + 5));
 }
 
 TEST_F(Capture, TheIntroPictureOverTheFrameIsCapturedToo) {

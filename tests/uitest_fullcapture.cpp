@@ -273,3 +273,26 @@ TEST_F(CaptureSettings, BadValuesReadAsTheDefaultAndCaptureAsToday) {
     DestroyForms();
   }
 }
+
+// A Settings value out of its range reads as its default, and the next capture says so once in
+// the result window's status line.
+class SettingsNotice : public FormsTest {};
+
+TEST_F(SettingsNotice, AnUnusableValueIsNamedOnceInTheResultWindow) {
+  WriteSettings("[Data]\nCapture_Source=1\nCapture_Dpi=2401\n[UK]\nFramWidth=35\nFramHeight=45\nMin=29\nMax=34\n");
+  StartProgram();
+  Form1->resize(540, 341);
+  ShowPhoto(PatternPhoto(1200, 900));
+  EXPECT_EQ(Form1->CaptureDpi, 0);  // the default
+  const auto markAndCapture = [] {
+    Drag(Form1->Image1, QPoint(200, 100), QPoint(200, 300));
+    QTest::keyClick(Form1, Qt::Key_R, Qt::ControlModifier);
+  };
+  markAndCapture();
+  EXPECT_EQ(Form2->NoticeText->text(),
+            "The Settings file's Capture_Dpi=2401 lies outside 0 to 2400, so the default 0 is used.");
+  EXPECT_TRUE(Form2->StatusText->text().startsWith(QStringLiteral("   Image Size:")));
+  QTest::mouseClick(Form1->Image1, Qt::LeftButton, {}, QPoint(520, 5));
+  markAndCapture();
+  EXPECT_EQ(Form2->NoticeText->text(), QString());  // said once
+}

@@ -209,6 +209,54 @@ TEST_F(HeadSuggestion, StepsNudgesAndResizesTreatTheSuggestedMarkingAsADraggedOn
   EXPECT_EQ(finder->Calls(), 1);
 }
 
+// While the marking shown is the suggestion, a drag that starts on its frame or its bar lays a
+// new marking at once, as the same drag on the photo would after a click; a hand-made marking
+// keeps the two steps (a click clears it, the next drag marks).
+TEST_F(HeadSuggestion, ADragThatStartsOnTheSuggestedFrameOrBarReplacesIt) {
+  Start();
+  const QString path = MakePng("face.png", QSize(1080, 682));
+  struct Case {
+    const char* on;
+    std::function<QWidget*()> shape;
+  };
+  const Case cases[] = {{"frame", [] { return static_cast<QWidget*>(Form1->Shape2); }},
+                        {"bar", [] { return static_cast<QWidget*>(Form1->Shape1); }}};
+  int answer = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.on);
+    Drop(path);
+    ASSERT_TRUE(Answer(++answer));
+    ASSERT_TRUE(Form1->SuggestionShown);
+    QWidget* shape = c.shape();
+    // On the frame away from the bar's column; on the bar half-way down. The press goes to
+    // whichever shape lies on top there, as a user's click would.
+    const QPoint onShape = shape == Form1->Shape2 ? QPoint(shape->width() / 4, 8) : QPoint(0, shape->height() / 2);
+    const QPoint press = shape->mapTo(Form1, onShape);
+    QWidget* hit = Form1->childAt(press);
+    ASSERT_TRUE(hit == Form1->Shape1 || hit == Form1->Shape2);
+    const QPoint local = hit->mapFrom(Form1, press);
+    Drag(hit, local, local + QPoint(0, 90));
+    const std::string replaced = MarkingShown();
+    EXPECT_FALSE(Form1->SuggestionShown);
+    EXPECT_EQ(Form1->DownY, press.y());
+    EXPECT_EQ(replaced, DraggedMarking(press, press + QPoint(0, 90)));
+    // Now hand-made: a press on its frame changes nothing.
+    const QPoint inFrame(Form1->Shape2->width() / 4, 8);
+    Drag(Form1->Shape2, inFrame, inFrame + QPoint(0, 40));
+    EXPECT_EQ(MarkingShown(), replaced);
+  }
+  // The right button keeps opening the menu over the suggestion.
+  Drop(path);
+  ASSERT_TRUE(Answer(++answer));
+  const std::string suggested = MarkingShown();
+  QTest::mousePress(Form1->Shape2, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_TRUE(QTest::qWaitFor([] { return Form1->PopupMenu1->isVisible(); }, 2000));
+  Form1->PopupMenu1->close();
+  QTest::mouseRelease(Form1->Shape2, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(MarkingShown(), suggested);
+  EXPECT_TRUE(Form1->SuggestionShown);
+}
+
 // The user has the last word: a drag, or only a press on the photo, made while the finder
 // runs cancels the search and keeps its answer from being laid.
 TEST_F(HeadSuggestion, AMarkingStartedBeforeTheFinderEndsWins) {

@@ -121,19 +121,19 @@ TEST_F(Online, SaveKeepsTheFileWithinMaxKbAndSaysSoInTheStatusText) {
   SaveAs(path);
   const int64_t size = QFileInfo(path).size();
   ASSERT_GT(size, 0);
-  EXPECT_LE(size, 150 * 1024);
+  EXPECT_LE(size, 150 * 1000);  // kB of 1000 bytes: within the limit under either reading of "KB"
   QByteArray at90;
   EncodeJpeg(Form2->Picture(), 90, at90);
-  EXPECT_GT(at90.size(), 150 * 1024);  // JPEG_Quality's own file would not have been taken
+  EXPECT_GT(at90.size(), 150 * 1000);  // JPEG_Quality's own file would not have been taken
   // The window widens so that the text can be read whole.
   EXPECT_TRUE(QTest::qWaitFor([] { return Form2->StatusText->width() >= Form2->StatusText->sizeHint().width(); }, 2000))
       << Form2->StatusText->width() << " < " << Form2->StatusText->sizeHint().width();
   QTest::qWait(50);  // a late resize would have put the picture's size back by now
-  const QRegularExpression said("^ *Saved at JPEG quality (\\d+): (\\d+) KiB of the 150 KiB allowed$");
+  const QRegularExpression said("^ *Saved at JPEG quality (\\d+): (\\d+)\\.(\\d) kB of the 150 kB allowed\\.$");
   const QRegularExpressionMatch m = said.match(Form2->StatusText->text());
   ASSERT_TRUE(m.hasMatch()) << Form2->StatusText->text().toStdString();
   EXPECT_LT(m.captured(1).toInt(), 90);
-  EXPECT_EQ(m.captured(2).toLongLong(), (size + 1023) / 1024);
+  EXPECT_EQ(m.captured(2).toLongLong() * 10 + m.captured(3).toLongLong(), size / 100);  // tenths, rounded down
   EXPECT_TRUE(dialogs->plainMessages.isEmpty());  // no box for a save that worked
   EXPECT_TRUE(dialogs->errors.isEmpty());
   EXPECT_EQ(ReadJpegHeader(path).dpi, 300);
@@ -154,7 +154,7 @@ TEST_F(Online, WhenNothingFitsTheOldFileStaysAndTheUserIsTold) {
   ASSERT_EQ(dialogs->errors.size(), 1);
   EXPECT_TRUE(dialogs->errors[0].contains("Not saved: even at JPEG quality 10 the file would be "))
       << dialogs->errors[0].toStdString();
-  EXPECT_TRUE(dialogs->errors[0].contains("more than the 4 KiB allowed")) << dialogs->errors[0].toStdString();
+  EXPECT_TRUE(dialogs->errors[0].contains("more than the 4 kB allowed")) << dialogs->errors[0].toStdString();
   EXPECT_TRUE(Form2->StatusText->text().contains("Not saved")) << Form2->StatusText->text().toStdString();
   EXPECT_EQ(QDir(dir.path()).entryList({"*.jpg", ".kadrio*"}, QDir::Files | QDir::Hidden), QStringList{"dv.jpg"});
 }

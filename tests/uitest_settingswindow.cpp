@@ -131,8 +131,8 @@ TEST_F(SettingsWindow, RefusedValuesWriteNothing) {
     QString message;
   };
   const Case cases[] = {
-      {Form4->Paper->lineEdit(), "axb", PaperSizeRefusal(QStringLiteral("axb")) + "."},
-      {Form4->Paper->lineEdit(), "5x5", PaperSizeRefusal(QStringLiteral("5x5")) + "."},
+      {Form4->Paper->lineEdit(), "axb", "Paper size (Paper_Size): " + PaperSizeRefusal(QStringLiteral("axb")) + "."},
+      {Form4->Paper->lineEdit(), "5x5", "Paper size (Paper_Size): " + PaperSizeRefusal(QStringLiteral("5x5")) + "."},
       {Form4->Gap, "21", "Gap (Paper_Gap) must be from 0 to 20, not 21."},
       {Form4->Dpi, "2401", "Print resolution (Capture_Dpi) must be from 0 to 2400, not 2401."},
       {Form4->Quality, "", "Type a number for JPEG quality."},

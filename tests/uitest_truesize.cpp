@@ -212,7 +212,7 @@ struct BadSettingsCase {
 TEST_F(TrueSize, BadPaperSettingsGiveTheDefaultOrAClearMessage) {
   const BadSettingsCase cases[] = {
       {"not a size", "Paper_Size=axb\n",
-       "Kadrio|" + PaperSizeRefusal(QStringLiteral("axb")) + "."},
+       "Kadrio|Paper_Size in the Settings file: " + PaperSizeRefusal(QStringLiteral("axb")) + "."},
       {"negative gap", "Paper_Size=4x6in\nPaper_Gap=-1\n", QString(), 24},  // the default 2 mm
       {"gap too large", "Paper_Size=4x6in\nPaper_Gap=21\n", QString(), 24},
       {"gap 0", "Paper_Size=4x6in\nPaper_Gap=0\n", QString(), 0},

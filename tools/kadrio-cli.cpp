@@ -10,6 +10,7 @@
 #include "cli/Check.h"
 #include "cli/Commands.h"
 #include "cli/Head.h"
+#include "cli/Help.h"
 #include "cli/Templates.h"
 #include "Version.h"
 #include "formats/PictureRegistry.h"
@@ -40,13 +41,13 @@ int main(int argc, char** argv) {
   const Streams io{std::cout, std::cerr, QCoreApplication::applicationDirPath()};
 
   if (args.isEmpty()) {
-    std::cerr << UsageText();
+    std::cerr << ShortUsage();
     return 1;
   }
   const QString command = args.takeFirst();
   if (command == QStringLiteral("--help") || command == QStringLiteral("-h") || command == QStringLiteral("help") ||
       args.contains(QStringLiteral("--help"))) {
-    std::cout << UsageText() << SettingsHelpText(io.programDir);
+    std::cout << HelpText(io.programDir);
     return 0;
   }
   if (command == QStringLiteral("--version") || command == QStringLiteral("-v")) {

@@ -76,7 +76,7 @@ def make_note(row, rounded_size):
     if row["pixels"].strip():
         online.append(f"{row['pixels'].strip()} px")
     if row["max_kb"].strip():
-        online.append(f"at most {row['max_kb'].strip()} KiB")
+        online.append(f"at most {row['max_kb'].strip()} kB")
     if online:
         lines.append("Online: " + ", ".join(online))
     sure = re.search(r"\[(OFFICIAL-COPY|OFFICIAL|UNCONFIRMED)", row["note"])
@@ -102,7 +102,7 @@ def online_keys(row, name):
     max_kb = row["max_kb"].strip()
     if max_kb:
         if not re.fullmatch(r"\d{1,7}", max_kb):
-            raise TableError(f"{name}: max_kb '{max_kb}' is not a whole number of KiB")
+            raise TableError(f"{name}: max_kb '{max_kb}' is not a whole number of kB")
         keys["Max_KB"] = str(int(max_kb))
     return keys
 
@@ -181,9 +181,37 @@ def main(argv):
         if current != text:
             print(f"make_settings: {OUTPUT} is not what the table gives; run tools/make_settings.py", file=sys.stderr)
             return 1
-        return 0
+        return check_readme_example(text)
     OUTPUT.write_text(text, encoding="utf-8")
     return 0
+
+
+def check_readme_example(text):
+    """Each template the README shows whole, indented by four spaces, is that section as shipped."""
+    readme = (ROOT / "README.md").read_text(encoding="utf-8")
+    for match in re.finditer(r"^    \[([^\]\n]+)\]\n((?:    [^\n]*\n)+)", readme, re.M):
+        name = match.group(1)
+        shown = [line[4:] for line in match.group(2).splitlines()]
+        shipped = section_lines(text, name)
+        if shipped is None or name == "Data":
+            continue  # a hand-made template, or a few of the global keys
+        if shown != shipped:
+            print(f"make_settings: the README's [{name}] example is not the shipped section:\n"
+                  + "\n".join(shipped), file=sys.stderr)
+            return 1
+    return 0
+
+
+def section_lines(text, name):
+    lines = text.splitlines()
+    try:
+        start = lines.index(f"[{name}]") + 1
+    except ValueError:
+        return None
+    end = start
+    while end < len(lines) and lines[end] and not lines[end].startswith("["):
+        end += 1
+    return lines[start:end]
 
 
 if __name__ == "__main__":

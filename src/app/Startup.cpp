@@ -6,7 +6,10 @@
 #include "forms/HeadSuggestion.h"
 #include "forms/Startup.h"
 #include "formats/PictureRegistry.h"
+#include "platform/errors.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/Dialogs.h"
+#include "settings/SettingsPath.h"
 
 namespace kadrio {
 
@@ -38,6 +41,14 @@ int RunProgram(int argc, char** argv) {
   TApplication::setApplicationName(QStringLiteral("Kadrio"));
   const StartFiles start = ReadStartFiles(QCoreApplication::arguments());
   if (start.refusal.answered) return Answer(start.refusal);
+  // Running with no templates would look like a broken program: say why and stop.
+  const QString settingsProblem = SettingsFileProblem();
+  if (!settingsProblem.isEmpty()) {
+    const QString text = QString::fromStdString(WithFullStop(settingsProblem.toStdString()));
+    std::cerr << "kadrio: " << text.toStdString() << "\n";
+    dialogs::ShowError(text);
+    return 1;
+  }
   app.setQuitOnLastWindowClosed(false);  // closing the main window ends the program, nothing else
   CreateForms();
   OpenStartFiles(start.files);

@@ -85,6 +85,7 @@ void HeadSuggester::CancelAll() {
 
 void HeadSuggester::UserMarking() {
   userMarked_ = true;
+  form_->SuggestionShown = false;
   CancelAll();
   ShowNotice({});
 }
@@ -92,6 +93,7 @@ void HeadSuggester::UserMarking() {
 void HeadSuggester::PhotoLoaded() {
   ++load_;
   userMarked_ = false;
+  form_->SuggestionShown = false;
   CancelAll();
   ShowNotice({});
   waitingForPaint_ = enabled_;
@@ -161,6 +163,7 @@ bool LaySuggestedMarking(TForm1& form, const vision::HeadSuggestion& head) {
   form.DownX = crown->x;
   form.DownY = crown->y;
   form.Image1MouseUp(Qt::LeftButton, Qt::NoModifier, crown->x, chin->y);
+  form.SuggestionShown = form.Shape1->isVisible();
   return true;
 }
 

@@ -26,7 +26,7 @@ OnlineLimitsFields BuildOnlineLimitsFields(QGroupBox* group, int top, int step, 
       "The pixel size an online form takes: WxH exactly, WxH-WxH a range, >=WxH at least. Empty: no rule"));
   f.pixels->setGeometry(x, top, right - x, fieldH);
   f.maxKb = new TValidateEdit(group);
-  f.maxKb->setToolTip(QStringLiteral("The largest file an online form takes, in KiB. Empty or 0: no limit"));
+  f.maxKb->setToolTip(QStringLiteral("The largest file an online form takes, in kB (1000 bytes). Empty or 0: no limit"));
   f.maxKb->setGeometry(x, top + step, std::max(26, fm.horizontalAdvance(QStringLiteral("000000")) + 10), fieldH);
   for (const auto& [text, y] : {std::pair{pixelsLabel, top}, std::pair{maxKbLabel, top + step}}) {
     auto* l = new QLabel(text, group);

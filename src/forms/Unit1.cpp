@@ -1,6 +1,6 @@
 #include "forms/Unit1.h"
 
-#include <algorithm>
+#include <cmath>
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -9,13 +9,15 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QThread>
 #include <QUrl>
 #include <QWheelEvent>
 
-#include "forms/FormLook.h"
+#include "forms/AccessibleNames.h"
 #include "forms/HeadSuggestion.h"
+#include "forms/TemplatePanel.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "imaging/CaptureSize.h"
@@ -55,34 +57,6 @@ QString OpenPictureFilter(const std::vector<std::string>& extensions) {
          patterns.join(u';') + QStringLiteral("|All files|*");
 }
 
-namespace {
-
-QLabel* MakeMarkerLabel(QWidget* parent) {
-  auto* label = new QLabel(parent);
-  QFont font(QStringLiteral("Sans Serif"));
-  font.setPointSize(8);
-  label->setFont(font);
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, Qt::white);
-  label->setPalette(p);
-  label->setAutoFillBackground(false);
-  label->setAttribute(Qt::WA_TranslucentBackground);
-  label->hide();
-  return label;
-}
-
-// The store trims the blanks around a section name, so " data " would address [Data]
-// and a name of blanks an unlisted [] section: both are judged as the store sees them.
-void RefuseReservedName(const QString& typed) {
-  const QStringView name = TrimIniBlanks(typed);
-  if (name.isEmpty()) throw Error("Type a name for the template first");
-  if (name.compare(kDataSection, Qt::CaseInsensitive) == 0)
-    throw Error("\"" + name.toString().toStdString() +
-                "\" holds the program's own settings and cannot be used as a template name");
-}
-
-}  // namespace
-
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Form1 = this;
   setWindowTitle(QStringLiteral("Kadrio"));
@@ -95,8 +69,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
 
   BuildOverlays();
-  BuildTemplatePanel();
+  BuildTemplatePanel(*this);
+  SizeVal = new TValidateEdit(this);
+  SizeVal->hide();
+  connect(SizeVal, &QLineEdit::textChanged, this, [this] { SizeValChange(); });
   BuildMenu();
+  NameMainWindowParts(*this);
   Suggester = new HeadSuggester(this);
   FormCreate();
 }
@@ -111,127 +89,13 @@ void TForm1::BuildOverlays() {
   Image1->setGeometry(rect());
   connect(Image1, &TImageRect::mouseDown, this, &TForm1::Image1MouseDown);
   connect(Image1, &TImageRect::mouseUp, this, &TForm1::Image1MouseUp);
+  Image1->installEventFilter(this);
 
-  Shape1 = new TShape(this);
-  Shape1->SetPenColor(Qt::white);
-  Shape1->SetBrush(TShape::BrushStyle::DiagonalCross, Qt::white);
-  Shape1->setGeometry(0, 0, 1, 65);
-  Shape1->hide();
-  connect(Shape1, &TShape::mouseDown, this, &TForm1::Shape1MouseDown);
-
-  Shape2 = new TShape(this);
-  Shape2->SetPenColor(QApplication::palette().color(QPalette::Shadow));
-  Shape2->SetBrush(TShape::BrushStyle::Clear);
-  Shape2->setGeometry(0, 0, 65, 65);
-  Shape2->hide();
-  connect(Shape2, &TShape::mouseDown, this, &TForm1::Shape2MouseDown);
-
-  for (QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Shape1), static_cast<QWidget*>(Shape2)})
-    w->installEventFilter(this);
-
-  Label7 = MakeMarkerLabel(this);
-  Label8 = MakeMarkerLabel(this);
+  Overlay.Build();
 
   Image2 = new QLabel(this);
-  Image2->setPixmap(QPixmap(QStringLiteral(":/intro.png")));
+  Image2->setPixmap(IntroPicture(devicePixelRatioF()));
   Image2->setGeometry(50, 48, 450, 241);
-}
-
-void TForm1::BuildTemplatePanel() {
-  Panel1 = new QWidget(this);
-  Panel1->hide();
-  // The panel is laid out for the font it is shown with in the Templates window. Positions
-  // follow the designed layout and move right or down only where a text needs more room.
-  Panel1->setFont(FormFont());
-  Settings = new QGroupBox(QStringLiteral("Picture Templates"), Panel1);
-  const QFontMetrics fm(Panel1->font());
-  auto textWidth = [&fm](const char* text) { return fm.horizontalAdvance(QString::fromLatin1(text)); };
-
-  Country = new TCountryCombo(Settings);
-  Country->setEditText(QStringLiteral("UK"));
-  Button4 = new QPushButton(QStringLiteral("Save"), Settings);
-  Button1 = new QPushButton(QStringLiteral("Delete"), Settings);
-  auto field = [this](const char* text) {
-    auto* e = new TValidateEdit(Settings);
-    e->setText(QString::fromLatin1(text));
-    return e;
-  };
-  H = field("45");
-  W = field("35");
-  Min = field("29");
-  Max = field("34");
-  Cols = field("4");
-  Rows = field("2");
-  Additional = new QPlainTextEdit(Settings);
-  Additional->setFrameShape(QFrame::Box);
-  // Tab and Shift+Tab move along the panel's tab order instead of typing a tab.
-  Additional->setTabChangesFocus(true);
-
-  const int fieldW = std::max(26, fm.horizontalAdvance(QStringLiteral("000")) + 10);
-  const int fieldH = std::max(21, W->sizeHint().height());
-  const int col1 = std::max({textWidth("Height:"), textWidth("Min Size:"), textWidth("Print Cols:")});
-  const int col2 = std::max({textWidth("Width:"), textWidth("Max Size:"), textWidth("Print Rows:")});
-  const int field1X = std::max(65, 15 + col1 + 5);
-  const int label2X = std::max(105, field1X + fieldW + 12);
-  const int field2X = std::max(162, label2X + col2 + 5);
-  const int groupW = std::max(211, field2X + fieldW + 23);
-
-  const int buttonH = std::max(22, Button4->sizeHint().height());
-  const int deleteW = std::max(39, textWidth("Delete") + 16);
-  const int saveW = std::max(39, textWidth("Save") + 16);
-  const int deleteX = groupW - 16 - deleteW;
-  const int saveX = deleteX - 1 - saveW;
-  const int comboH = std::max(21, Country->sizeHint().height());
-  const int topY = std::max(23, fm.height() + 6);
-  Country->setGeometry(16, topY + 1, saveX - 3 - 16, comboH);
-  Button4->setGeometry(saveX, topY, saveW, buttonH);
-  Button1->setGeometry(deleteX, topY, deleteW, buttonH);
-
-  auto label = [this](const char* text, int x, int y) {
-    auto* l = new QLabel(QString::fromLatin1(text), Settings);
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-  };
-  const int step = std::max(27, fieldH + 6);
-  const int row0 = std::max(60, topY + std::max(buttonH, comboH) + 15);
-  const int rows[] = {row0, row0 + step, row0 + 2 * step + (step == 27 ? 1 : 0)};
-  const int labelDown = (fieldH - fm.height()) / 2;
-  const struct {
-    const char* left;
-    TValidateEdit* leftField;
-    const char* right;
-    TValidateEdit* rightField;
-  } grid[] = {{"Height:", H, "Width:", W}, {"Min Size:", Min, "Max Size:", Max}, {"Print Cols:", Cols, "Print Rows:", Rows}};
-  for (int i = 0; i < 3; ++i) {
-    label(grid[i].left, 15, rows[i] + labelDown);
-    grid[i].leftField->setGeometry(field1X, rows[i], fieldW, fieldH);
-    label(grid[i].right, label2X, rows[i] + labelDown);
-    grid[i].rightField->setGeometry(field2X, rows[i], fieldW, fieldH);
-  }
-
-  Online = BuildOnlineLimitsFields(Settings, rows[2] + step, step, field1X, fieldH, field2X + fieldW);
-
-  // The note shows five lines of the text, enough for the shipped templates' notes.
-  const int noteY = Online.bottom + 7;
-  const int noteH = std::max(41, 5 * fm.lineSpacing() + 2 * Additional->frameWidth() + 8);
-  Additional->setGeometry(8, noteY, groupW - 18, noteH);
-  QLabel* units = label("All measurements in mm", 11, noteY + noteH + 4);
-  const int groupH = std::max(207, units->geometry().bottom() + 1 + 6);
-  Settings->setGeometry(6, 5, groupW, groupH);
-  Panel1->setFixedSize(groupW + 12, groupH + 12);
-
-  // Tab order: Country, Save, W, H, Max, Min, Rows, Cols, Pixels, Max KB, Additional, Delete.
-  QWidget* order[] = {Country, Button4, W, H, Max, Min, Rows, Cols, Online.pixels, Online.maxKb, Additional, Button1};
-  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
-
-  connect(Country, &TCountryCombo::userSelected, this, [this](int) { Guarded([this] { CountrySelect(); }); });
-  connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
-  connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
-
-  SizeVal = new TValidateEdit(this);
-  SizeVal->hide();
-  connect(SizeVal, &QLineEdit::textChanged, this, [this] { SizeValChange(); });
 }
 
 void TForm1::BuildMenu() {
@@ -241,15 +105,17 @@ void TForm1::BuildMenu() {
   emplates1 = PopupMenu1->addAction(QStringLiteral("View Templates"));
   About1 = PopupMenu1->addAction(QStringLiteral("About"));
   // Shown in the menu; the keys themselves are handled by FormKeyDown so one press runs once.
+  Settings1 = PopupMenu1->addAction(QStringLiteral("Settings…"));
   const std::pair<QAction*, QKeySequence> shortcuts[] = {{Loadafile1, QKeySequence(Qt::CTRL | Qt::Key_O)},
                                                          {Cut1, QKeySequence(Qt::CTRL | Qt::Key_R)},
-                                                         {About1, QKeySequence(Qt::Key_F1)}};
+                                                         {emplates1, QKeySequence(Qt::CTRL | Qt::Key_T)},
+                                                         {About1, QKeySequence(Qt::Key_F1)},
+                                                         {Settings1, QKeySequence(Qt::CTRL | Qt::Key_Comma)}};
   for (const auto& [action, keys] : shortcuts) {
     action->setShortcut(keys);
     action->setShortcutContext(Qt::WidgetShortcut);
     action->setShortcutVisibleInContextMenu(true);
   }
-  Settings1 = PopupMenu1->addAction(QStringLiteral("Settings…"));
   connect(Loadafile1, &QAction::triggered, this, [this] { Guarded([this] { Loadafile1Click(); }); });
   connect(Cut1, &QAction::triggered, this, [this] { Guarded([this] { Cut1Click(); }); });
   connect(emplates1, &QAction::triggered, this, [this] { Guarded([this] { emplates1Click(); }); });
@@ -287,7 +153,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   Image1->setGeometry(rect());
-  FollowDisplayedPhoto(event->oldSize());
+  Overlay.FollowDisplayedPhoto(event->oldSize());
   QWidget::resizeEvent(event);
 }
 
@@ -300,6 +166,23 @@ void TForm1::wheelEvent(QWheelEvent* event) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Wheel && (watched == Image1 || watched == Shape1 || watched == Shape2))
     return WheelStepsHeadSize(static_cast<QWheelEvent*>(event));
+  // A drag that starts on the suggested frame or bar replaces the suggestion, as one that starts
+  // on the photo beside it does: the press and the release go to the photo's handlers.
+  const bool press = event->type() == QEvent::MouseButtonPress;
+  if ((watched == Shape1 || watched == Shape2) && (press || event->type() == QEvent::MouseButtonRelease)) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton && (press ? SuggestionShown : dragFromSuggestion_)) {
+      dragFromSuggestion_ = press;
+      const QPoint at = Image1->mapFrom(this, static_cast<QWidget*>(watched)->mapTo(this, mouse->position().toPoint()));
+      Guarded([&] {
+        if (press)
+          Image1MouseDown(Qt::LeftButton, mouse->modifiers(), at.x(), at.y());
+        else
+          Image1MouseUp(Qt::LeftButton, mouse->modifiers(), at.x(), at.y());
+      });
+      return true;
+    }
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -344,6 +227,14 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 // ---------------------------------------------------------------- keys and menu
 
+QPixmap TForm1::IntroPicture(qreal ratio) {
+  // Drawn twice as fine for a scaled screen, so it stays sharp there.
+  if (ratio <= 1.0) return QPixmap(QStringLiteral(":/intro.png"));
+  QPixmap fine(QStringLiteral(":/intro@2x.png"));
+  fine.setDevicePixelRatio(2.0);
+  return fine;
+}
+
 void TForm1::FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift) {
   if (key == VK_F1) {
     About1->trigger();
@@ -352,6 +243,14 @@ void TForm1::FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift) {
   if (!shift.testFlag(Qt::ControlModifier)) return;
   if (key == VK_O) {
     Loadafile1->trigger();
+    return;
+  }
+  if (key == VK_T) {
+    emplates1->trigger();
+    return;
+  }
+  if (key == VK_OEM_COMMA) {
+    Settings1->trigger();
     return;
   }
   if (!PhotoLoaded()) return;
@@ -428,57 +327,32 @@ void TForm1::LoadShowingFailure(const QString& path) {
 
 // ---------------------------------------------------------------- marking
 
-Box TForm1::BarBox() const { return Box{DownX, DownY, Shape1->width(), Shape1->height()}; }
-
-Box TForm1::FrameBox() const { return Box{Shape2->x(), Shape2->y(), Shape2->width(), Shape2->height()}; }
-
-void TForm1::PlaceFrame(const Box& frame) { Shape2->setGeometry(frame.left, frame.top, frame.width, frame.height); }
-
 void TForm1::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
   if (button == Qt::RightButton || !PhotoLoaded()) return;
+  // A hand-made marking is cleared by one click and re-marked by the next drag; the
+  // suggestion is replaced by this drag at once.
+  const bool replacesSuggestion = SuggestionShown;
   Suggester->UserMarking();
   if (Shape1->isVisible()) {
-    Shape1->hide();
-    Shape2->hide();
-    Label7->hide();
-    Label8->hide();
+    Overlay.Hide();
     DownY = 0;
-    anchor_.valid = false;
-    return;
+    if (!replacesSuggestion) return;
   }
   DownY = y;
   DownX = x;
 }
 
 void TForm1::Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, int, int y) {
+  // The press's shape was hidden by the press; its release may come here instead.
+  if (button == Qt::LeftButton) dragFromSuggestion_ = false;
   if (button == Qt::RightButton || !PhotoLoaded() || DownY == 0) return;
   UpY = y;
   if (UpY - DownY < kMinimumMarkPixels) return;
-  const FrameTemplate t = CurrentFrameTemplate();
-  const Marking m = MarkHead(DownX, DownY, UpY, t);  // refuses a Min below 1 before anything moves
-
-  Shape1->setGeometry(m.bar.left, m.bar.top, m.bar.width, m.bar.height);
-  SizeVal->SetValue(m.headSizeMm);
-  PixelsPerMm = m.pixelsPerMm;
-  PlaceFrame(m.frame);
-  setWindowTitle(MarkingCaption(m.frame, PixelsPerMm, ImageFileName));
-  Label7->move(DownX - 5, UpY);
-  Label7->setText(QString::number(SizeVal->Value()));
-  Label7->adjustSize();
-  Label8->setText(QString::number(m.crownMarginMm));
-  Label8->adjustSize();
-  Label8->move(DownX - 4, DownY - 12);
-  Shape1->show();
-  Shape2->show();
-  Label7->show();
-  Label8->show();
-  AnchorMarking();
+  // MarkHead refuses a Min below 1 before anything moves.
+  Overlay.Show(MarkHead(DownX, DownY, UpY, CurrentFrameTemplate()));
 }
 
-void TForm1::SizeValChange() {
-  Label7->setText(QString::number(SizeVal->Value()));
-  Label7->adjustSize();
-}
+void TForm1::SizeValChange() { Overlay.ShowHeadSize(SizeVal->Value()); }
 
 void TForm1::StepHeadSize(bool up) {
   if (DownY == 0) return;
@@ -490,70 +364,24 @@ void TForm1::StepHeadSize(bool up) {
     return;
   }
   Marking current;
-  current.bar = BarBox();
-  current.frame = FrameBox();
+  current.bar = Overlay.BarBox();
+  current.frame = Overlay.FrameBox();
   current.headSizeMm = SizeVal->Value();
   current.pixelsPerMm = PixelsPerMm;
   const Marking m = StepHead(current, up, CurrentFrameTemplate());
   if (m.headSizeMm != SizeVal->Value()) SizeVal->SetValue(m.headSizeMm);
   PixelsPerMm = m.pixelsPerMm;
-  PlaceFrame(m.frame);
-  Label8->setText(QString::number(m.crownMarginMm));
-  Label8->adjustSize();
-  AnchorMarking();
+  Overlay.PlaceFrame(m.frame);
+  Overlay.ShowCrownMargin(m.crownMarginMm);
+  Overlay.Anchor();
 }
 
 void TForm1::NudgeFrame(int dx, int dy) {
   Suggester->UserMarking();
   Shape2->move(Shape2->x() + dx, Shape2->y() + dy);
   // Before the first marking there is no scale yet; the hidden label is left alone then.
-  if (dy != 0 && PixelsPerMm != 0) UpdateCrownMargin();
-  if (anchor_.valid) AnchorMarking();
-}
-
-void TForm1::PlaceLabels() {
-  Label7->move(DownX - 5, UpY);
-  Label8->move(DownX - 4, DownY - 12);
-}
-
-void TForm1::AnchorMarking() {
-  anchor_.valid = true;
-  anchor_.pictureKey = Image1->Picture().cacheKey();
-  anchor_.displayed = Image1->DisplayedRect();
-  anchor_.downX = DownX;
-  anchor_.downY = DownY;
-  anchor_.upY = UpY;
-  anchor_.frame = FrameBox();
-  anchor_.pixelsPerMm = PixelsPerMm;
-}
-
-void TForm1::FollowDisplayedPhoto(const QSize& oldSize) {
-  if (!anchor_.valid || DownY == 0 || !PhotoLoaded()) return;
-  const QImage& photo = Image1->Picture();
-  if (anchor_.pictureKey != photo.cacheKey()) {
-    // Another photo was loaded under the marking, which kept its place: take the markers as
-    // they lie over that photo at the size before this resize.
-    const TRect before = DisplayedRectFor(photo.width(), photo.height(), oldSize.width(), oldSize.height(),
-                                          Image1->Settings());
-    AnchorMarking();
-    anchor_.displayed = before;
-  }
-  const TRect from = anchor_.displayed;
-  const TRect to = Image1->DisplayedRect();
-  if (from.Width() <= 0 || from.Height() <= 0 || to.Width() <= 0 || to.Height() <= 0) return;
-  const Box bar = MapBox(Box{anchor_.downX, anchor_.downY, 0, anchor_.upY - anchor_.downY}, from, to);
-  DownX = bar.left;
-  DownY = bar.top;
-  UpY = bar.top + bar.height;
-  PixelsPerMm = anchor_.pixelsPerMm * to.Height() / from.Height();
-  Shape1->setGeometry(DownX, DownY, 1, UpY - DownY);
-  PlaceFrame(MapBox(anchor_.frame, from, to));
-  PlaceLabels();
-}
-
-void TForm1::UpdateCrownMargin() {
-  Label8->setText(QString::number(CrownMarginMm(DownY, Shape2->y(), PixelsPerMm)));
-  Label8->adjustSize();
+  if (dy != 0 && PixelsPerMm != 0) Overlay.UpdateCrownMargin();
+  if (Overlay.Anchored()) Overlay.Anchor();
 }
 
 // ---------------------------------------------------------------- capture
@@ -561,7 +389,7 @@ void TForm1::UpdateCrownMargin() {
 void TForm1::Cut1Click() {
   // A capture pauses for the window to repaint; a second one must not start inside it.
   if (capturing_ || !PhotoLoaded() || !Shape2->isVisible()) return;
-  const Box frame = FrameBox();
+  const Box frame = Overlay.FrameBox();
   const bool fromPhoto = CaptureSource == 1;
 
   // Everything that can refuse the capture is decided before anything is hidden or allocated.
@@ -570,24 +398,24 @@ void TForm1::Cut1Click() {
     const Box onView{frame.left - Image1->x(), frame.top - Image1->y(), frame.width, frame.height};
     cut = MapFrameToPhoto(onView, Image1->DisplayedRect(), Image1->Picture().width(), Image1->Picture().height());
   } else {
-    CheckMadePictureSize(frame.width, frame.height, "The capture");
+    // What the window shows, in the screen's device pixels: on a screen scaled 200 % the frame
+    // holds twice as many pixels across as it has logical ones.
+    cut.width = static_cast<int32_t>(std::lround(frame.width * devicePixelRatioF()));
+    cut.height = static_cast<int32_t>(std::lround(frame.height * devicePixelRatioF()));
+    CheckMadePictureSize(cut.width, cut.height, "The capture");
   }
   const CaptureTarget target = PixelsTargetFor(cut.width, cut.height, CurrentOnlineLimits().pixels,
                                                CaptureSizeRule{ImageSize, CaptureDpi, W->Value(), H->Value()});
 
   capturing_ = true;
   const BusyCursor busy;
-  Shape1->hide();
-  Label7->hide();
-  Label8->hide();
+  Overlay.HideMarkers();
   // Whatever happens below, the outline comes back solid and the markers are shown again.
   struct Restore {
     TForm1* f;
     ~Restore() {
       f->Shape2->SetPenClear(false);
-      f->Shape1->show();
-      f->Label7->show();
-      f->Label8->show();
+      f->Overlay.ShowMarkers();
       f->capturing_ = false;
     }
   } restore{this};
@@ -607,37 +435,36 @@ void TForm1::Cut1Click() {
     captured = CutFrame(Image1->Picture(), cut,
                         NoFrame ? std::nullopt : std::optional<uint32_t>(Shape2->PenColor().rgb()));
   } else {
-    // The painted client area inside the frame, 1:1; what lies outside the window stays white.
+    // The painted client area inside the frame, in device pixels; what lies outside the window
+    // stays white. The density comes from the picture's width and the template's Width, so it
+    // stays true whatever the screen's scale.
     const QRect source(frame.left, frame.top, frame.width, frame.height);
-    QImage surface(source.size(), QImage::Format_RGB32);
+    QImage surface(cut.width, cut.height, QImage::Format_RGB32);
+    surface.setDevicePixelRatio(devicePixelRatioF());
     surface.fill(Qt::white);
     render(&surface, QPoint(0, 0), QRegion(source), QWidget::DrawChildren | QWidget::DrawWindowBackground);
     captured = surface.convertToFormat(kWorkingFormat);
+    captured.setDevicePixelRatio(1.0);
   }
   if (target.resample) ResizeToRect(captured, Rect(0, 0, target.width, target.height), 5);
   Shape2->SetPenClear(false);
 
   Form2->TakeCapture(captured);
-  Form2->ShowCaptureNotice(QString::fromStdString(EnlargementNotice(cut.width, target)));
+  QStringList notices{QString::fromStdString(EnlargementNotice(cut.width, target)), SettingsNotice};
+  notices.removeAll(QString());
+  SettingsNotice.clear();  // said once
+  Form2->ShowCaptureNotice(notices.join(QStringLiteral("  ")));
 }
 
 // ---------------------------------------------------------------- templates
 
-void TForm1::RebuildTemplateList() {
-  TIniFile ini(SettingsFilePath());
-  QStringList names = ini.ReadSections();
-  for (int i = 0; i < names.size(); ++i) {
-    if (names[i].compare(kDataSection, Qt::CaseInsensitive) == 0) {
-      names.removeAt(i);
-      break;
-    }
-  }
-  Country->RebuildList(names);
-}
+void TForm1::RebuildTemplateList() { Country->RebuildList(TemplateNames(TIniFile(SettingsFilePath()))); }
 
 void TForm1::LoadSettings() {
   RebuildTemplateList();
-  const DataSettings data = ReadDataSettings(TIniFile(SettingsFilePath()));
+  QStringList notices;
+  const DataSettings data = ReadDataSettings(TIniFile(SettingsFilePath()), &notices);
+  SettingsNotice = notices.join(QLatin1Char(' '));
   ApplyDataSettings(data);
   CurrentTemplate = data.saveCountry;
   LoadTemplate(CurrentTemplate);
@@ -657,17 +484,7 @@ void TForm1::ApplyDataSettings(const DataSettings& settings) {
 }
 
 void TForm1::LoadTemplate(const QString& name) {
-  TIniFile ini(SettingsFilePath());
-  W->SetValue(ini.ReadInteger(name, QStringLiteral("FramWidth"), 35));
-  H->SetValue(ini.ReadInteger(name, QStringLiteral("FramHeight"), 45));
-  Min->SetValue(ini.ReadInteger(name, QStringLiteral("Min"), 29));
-  Max->SetValue(ini.ReadInteger(name, QStringLiteral("Max"), 34));
-  Cols->SetValue(ini.ReadInteger(name, QStringLiteral("Cols"), 4));
-  Rows->SetValue(ini.ReadInteger(name, QStringLiteral("Rows"), 2));
-  // Escapes make the stored note up to twice as long as the note it gives back.
-  Additional->setPlainText(
-      UnescapeNote(ini.ReadString(name, QStringLiteral("Additional"), QString(), MaxStoredNoteLength)));
-  Online.Show(ReadOnlineLimitsText(ini, name));
+  ShowTemplateRecord(*this, ReadTemplateRecord(TIniFile(SettingsFilePath()), name));
 }
 
 void TForm1::CountrySelect() {
@@ -681,14 +498,7 @@ void TForm1::Button4Click() {
   CurrentOnlineLimits();  // refuses a Pixels or Max KB it cannot read before anything is written
   CurrentTemplate = name;
   TIniFile ini(SettingsFilePath());
-  ini.WriteInteger(name, QStringLiteral("FramWidth"), W->Value());
-  ini.WriteInteger(name, QStringLiteral("FramHeight"), H->Value());
-  ini.WriteInteger(name, QStringLiteral("Min"), Min->Value());
-  ini.WriteInteger(name, QStringLiteral("Max"), Max->Value());
-  ini.WriteInteger(name, QStringLiteral("Cols"), Cols->Value());
-  ini.WriteInteger(name, QStringLiteral("Rows"), Rows->Value());
-  ini.WriteString(name, QStringLiteral("Additional"), EscapeNote(Additional->toPlainText()));
-  WriteOnlineLimits(ini, name, Online.Text());
+  WriteTemplateRecord(ini, name, PanelTemplateRecord(*this));
   RebuildTemplateList();
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/MarkingOverlay.h"
 #include "forms/OnlineLimitsFields.h"
 #include "imaging/FrameGeometry.h"
 #include "settings/Settings.h"
@@ -49,11 +50,17 @@ class TForm1 : public QWidget {
   QString PaperSize;
   int32_t PaperGap = 2;
   bool CutLines = false;
+  // Settings values read as their defaults because they could not be used; shown once, in the
+  // result window's status line at the next capture.
+  QString SettingsNotice;
   QString ImageFileName;
   QString ImageFilePath;  // the loaded photo's absolute path (the Save dialog starts beside it)
 
   // --- Marking state (all 0 at start) ---
   int32_t DownX = 0;
+  // The marking on screen is the head finder's suggestion, untouched: a left press on the
+  // photo, the frame or the bar starts a new marking at once instead of clearing it first.
+  bool SuggestionShown = false;
   int32_t DownY = 0;
   int32_t UpY = 0;
   long double PixelsPerMm = 0;
@@ -83,6 +90,8 @@ class TForm1 : public QWidget {
 
   TValidateEdit* SizeVal;  // current head height in mm; never visible
 
+  MarkingOverlay Overlay{*this};  // lays Shape1, Shape2, Label7 and Label8
+
   QMenu* PopupMenu1;
   QAction* Loadafile1;
   QAction* Cut1;
@@ -100,6 +109,8 @@ class TForm1 : public QWidget {
   // --- Handlers ---
   void FormCreate();
   void FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift);
+  // The intro picture for a screen of device pixel ratio `ratio`: twice as fine above 1.
+  static QPixmap IntroPicture(qreal ratio);
   bool FormCloseQuery();
   void Loadafile1Click();
   void WMDropFiles(const QStringList& paths);
@@ -140,30 +151,12 @@ class TForm1 : public QWidget {
   void BuildOverlays();
   // Loads the photo; a failure is shown in a plain box and changes nothing.
   void LoadShowingFailure(const QString& path);
-  void BuildTemplatePanel();
   void BuildMenu();
   void RebuildTemplateList();
-  void UpdateCrownMargin();
-  Box BarBox() const;
-  Box FrameBox() const;
-  void PlaceFrame(const Box& frame);
-  void PlaceLabels();
   bool WheelStepsHeadSize(QWheelEvent* event);
-  void AnchorMarking();
-  void FollowDisplayedPhoto(const QSize& oldSize);
 
-  // The marking as the user last laid it, with the rectangle the photo was displayed in then:
-  // a resize that re-lays the photo maps the markers from here, so repeated resizes do not
-  // accumulate rounding.
-  struct MarkAnchor {
-    bool valid = false;
-    qint64 pictureKey = 0;
-    TRect displayed;
-    int32_t downX = 0, downY = 0, upY = 0;
-    Box frame;
-    long double pixelsPerMm = 0;
-  } anchor_;
   bool capturing_ = false;
+  bool dragFromSuggestion_ = false;  // a press on the suggested frame or bar started a marking
   int wheelDelta_ = 0;  // eighths of a degree not yet turned into head-size steps
 };
 

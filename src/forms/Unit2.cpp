@@ -54,6 +54,9 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   Image1->Settings() = ViewSettings{false, true, false};
   Image1->SetPicture(QImage());
   Image1->setContextMenuPolicy(Qt::CustomContextMenu);
+  Image1->setAccessibleName(QStringLiteral("Result picture"));
+  Image1->setAccessibleDescription(
+      QStringLiteral("The captured photo or sheet. Menu key or Shift+F10: tile, adjust, save or print it."));
 
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setSizeGripEnabled(false);
@@ -84,6 +87,13 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   Print1 = add("Print", &TForm2::Print1Click);
   // The keys are handled by FormKeyDown; the menu only shows them.
   const std::pair<QAction*, QKeySequence> shortcuts[] = {
+      {Resize1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+      {iletheimage1, QKeySequence(Qt::CTRL | Qt::Key_T)},
+      {LIghtenimage1, QKeySequence(Qt::CTRL | Qt::Key_L)},
+      {Darkenimage1, QKeySequence(Qt::CTRL | Qt::Key_D)},
+      {Contrast1, QKeySequence(Qt::CTRL | Qt::Key_Up)},
+      {Contrast2, QKeySequence(Qt::CTRL | Qt::Key_Down)},
+      {Sharpenimage1, QKeySequence(Qt::CTRL | Qt::Key_H)},
       {UNDO1, QKeySequence(Qt::CTRL | Qt::Key_Z)},
       {Copy1, QKeySequence(Qt::CTRL | Qt::Key_C)},
       {Saveanimage1, QKeySequence(Qt::CTRL | Qt::Key_S)},
@@ -128,8 +138,25 @@ void TForm2::showEvent(QShowEvent* event) {
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event) {
-  FormKeyDown(VirtualKeyOf(*event), event->modifiers());
+  const uint16_t key = VirtualKeyOf(*event);
+  if (IsMenuKey(key, event->modifiers())) {
+    // Opened here, once; the key is used up so nothing else opens a menu for it.
+    OpenMenuFromKeyboard();
+    event->accept();
+    return;
+  }
+  FormKeyDown(key, event->modifiers());
   QWidget::keyPressEvent(event);
+}
+
+bool TForm2::IsMenuKey(uint16_t key, Qt::KeyboardModifiers shift) {
+  return key == VK_APPS || (key == VK_F10 && shift.testFlag(Qt::ShiftModifier));
+}
+
+void TForm2::OpenMenuFromKeyboard() {
+  // Where a right click in the middle of the picture would open it.
+  PopupMenu1->popup(Image1->mapToGlobal(Image1->rect().center()));
+  if (!PopupMenu1->actions().isEmpty()) PopupMenu1->setActiveAction(PopupMenu1->actions().first());
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
@@ -144,8 +171,22 @@ void TForm2::FormResize() {
 }
 
 void TForm2::FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift) {
+  if (IsMenuKey(key, shift)) {
+    OpenMenuFromKeyboard();
+    return;
+  }
   if (!shift.testFlag(Qt::ControlModifier)) return;
   switch (key) {
+    case VK_R:
+      // With Shift only: a stray Ctrl+R (which captures in the main window) changes nothing here.
+      if (shift.testFlag(Qt::ShiftModifier)) Resize1->trigger();
+      break;
+    case VK_T: iletheimage1->trigger(); break;
+    case VK_L: LIghtenimage1->trigger(); break;
+    case VK_D: Darkenimage1->trigger(); break;
+    case VK_UP: Contrast1->trigger(); break;
+    case VK_DOWN: Contrast2->trigger(); break;
+    case VK_H: Sharpenimage1->trigger(); break;
     case VK_C: Copy1->trigger(); break;
     case VK_S: Saveanimage1->trigger(); break;
     case VK_P: Print1->trigger(); break;
@@ -215,7 +256,7 @@ void TForm2::iletheimage1Click() {
 
 void TForm2::TileOnPaper() {
   const std::optional<PaperSize> paper = ParsePaperSize(Form1->PaperSize);
-  if (!paper) throw Error(PaperSizeRefusal(Form1->PaperSize).toStdString());
+  if (!paper) throw Error("Paper_Size in the Settings file: " + PaperSizeRefusal(Form1->PaperSize).toStdString());
   PaperSheetRequest request;
   request.photoWidth = Picture().width();
   request.photoHeight = Picture().height();
@@ -320,7 +361,7 @@ void TForm2::SaveWithinSize(const QString& path, int32_t maxKb, const PictureDen
   // The refusal's whole reason goes to the message box; the status text keeps it short.
   const QString report =
       QStringLiteral("   ") + (fit.fits ? FitReport(fit, maxKb)
-                                        : QStringLiteral("Not saved: over %1 KiB even at JPEG quality %2")
+                                        : QStringLiteral("Not saved: over %1 kB even at JPEG quality %2")
                                               .arg(maxKb)
                                               .arg(fit.quality));
   // A resize shows the picture's size in the status text again: widen the window for the

@@ -60,6 +60,10 @@ class TForm2 : public QWidget {
 
   void FormResize();
   void FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift);
+  // The Menu key, or Shift+F10: the keyboard's ways to the menu.
+  static bool IsMenuKey(uint16_t key, Qt::KeyboardModifiers shift);
+  // Opens the menu over the middle of the picture with its first item active.
+  void OpenMenuFromKeyboard();
   void FormCloseQuery();
   void iletheimage1Click();
   void Resize1Click();
@@ -83,7 +87,7 @@ class TForm2 : public QWidget {
   template <class Change>
   void Adjust(Change change);
   void TileOnPaper();
-  // Saves the file within `maxKb` KiB at the highest quality that fits, reported in the status
+  // Saves the file within `maxKb` kB at the highest quality that fits, reported in the status
   // text; throws Error, writing nothing, when even the lowest quality does not fit.
   void SaveWithinSize(const QString& path, int32_t maxKb, const PictureDensity& d);
   void WidenForStatusTexts();

@@ -3,6 +3,8 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <utility>
 #include <QVBoxLayout>
 
 #include "forms/FormLook.h"
@@ -79,12 +81,29 @@ TForm4::TForm4(QWidget* parent)
   form->addRow(QString(), Outline);
   form->addRow(QStringLiteral("Capture from:"), Source);
   form->addRow(QStringLiteral("Print resolution:"), WithHint(Dpi, "dpi (0: use the image size)", this));
-  form->addRow(QStringLiteral("Image size:"), WithHint(SizePx, "pixels, longer side (-1: as captured)", this));
+  form->addRow(QStringLiteral("Image size:"), WithHint(SizePx, "pixels, longer side (0 or -1: as captured)", this));
   form->addRow(QStringLiteral("Paper size:"), WithHint(Paper, "empty: tile without paper", this));
   form->addRow(QStringLiteral("Gap:"), WithHint(Gap, "mm between the photos", this));
   form->addRow(QString(), CutLines);
   form->addRow(QString(), SuggestHead);
   form->addRow(QStringLiteral("Settings file:"), FileName);
+  // A field beside its hint sits in a row of its own, so the form cannot link the label to it:
+  // link each label to its field, and give each field a name a screen reader reads with its
+  // hint.
+  const std::pair<QWidget*, const char*> names[] = {
+      {Quality, "JPEG quality, 1 to 100"},
+      {Source, "Capture from"},
+      {Dpi, "Print resolution in dpi, 0: use the image size"},
+      {SizePx, "Image size in pixels, longer side, 0 or -1: as captured"},
+      {Paper, "Paper size, empty: tile without paper"},
+      {Gap, "Gap in mm between the photos"},
+      {FileName, "Settings file"}};
+  for (const auto& [field, name] : names) {
+    field->setAccessibleName(QString::fromUtf8(name));
+    QWidget* row = field->parentWidget() == this ? field : field->parentWidget();
+    if (auto* label = qobject_cast<QLabel*>(form->labelForField(row))) label->setBuddy(field);
+  }
+  Paper->lineEdit()->setAccessibleName(Paper->accessibleName());
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);

@@ -28,7 +28,7 @@ CaptureTarget CaptureTargetFor(int32_t cutWidth, int32_t cutHeight, const Captur
     t.height = int32_t(h);
     return t;
   }
-  if (rule.imageSize >= 0) {
+  if (rule.imageSize > 0) {
     const int32_t v = rule.imageSize;
     if (cutHeight > cutWidth) {
       t.width = MulDiv(cutWidth, v, cutHeight);
@@ -45,8 +45,10 @@ CaptureTarget CaptureTargetFor(int32_t cutWidth, int32_t cutHeight, const Captur
 
 std::string EnlargementNotice(int32_t cutWidth, const CaptureTarget& target) {
   if (!target.resample || cutWidth < 1 || target.width <= cutWidth) return std::string();
+  // Below 1.1 one decimal would call a real enlargement "1.0"; two show it.
+  const double ratio = double(target.width) / double(cutWidth);
   char factor[32];
-  std::snprintf(factor, sizeof factor, "%.1f", double(target.width) / double(cutWidth));
+  std::snprintf(factor, sizeof factor, ratio < 1.1 ? "%.2f" : "%.1f", ratio);
   return std::string("Enlarged ") + factor + "\u00D7: the photo holds " + std::to_string(cutWidth) +
          " pixels across the frame";
 }

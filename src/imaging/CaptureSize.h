@@ -7,7 +7,7 @@
 namespace kadrio {
 
 struct CaptureSizeRule {
-  int32_t imageSize = -1;   // Image_Size: 0 or more sets the longer side
+  int32_t imageSize = -1;   // Image_Size: above 0 sets the longer side; 0 or less leaves it
   int32_t captureDpi = 0;   // Capture_Dpi: above 0 sets the print resolution, before Image_Size
   int32_t framWidthMm = 35;
   int32_t framHeightMm = 45;
@@ -31,7 +31,8 @@ int64_t PixelsAtDpi(int32_t mm, int32_t dpi);
 CaptureTarget CaptureTargetFor(int32_t cutWidth, int32_t cutHeight, const CaptureSizeRule& rule);
 
 // "Enlarged 2.3×: the photo holds 180 pixels across the frame" when the target is wider than
-// the cut (the factor to one decimal); empty otherwise.
+// the cut (the factor to one decimal, to two below 1.1 so that a small enlargement never reads
+// "1.0"); empty otherwise.
 std::string EnlargementNotice(int32_t cutWidth, const CaptureTarget& target);
 
 }  // namespace kadrio

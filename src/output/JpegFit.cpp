@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
+#include "output/OnlineLimits.h"
+
 namespace kadrio {
-
-namespace {
-
-// KiB rounded up, so a file reported within the limit is within it.
-int64_t KibRoundedUp(int64_t bytes) { return (bytes + 1023) / 1024; }
-
-}  // namespace
 
 FittedJpeg FitJpeg(const QImage& picture, int32_t jpegQuality, int64_t maxBytes, int32_t dpi,
                    const QString& noDensityReason) {
@@ -56,22 +51,22 @@ FittedJpeg FitJpeg(const QImage& picture, int32_t jpegQuality, int64_t maxBytes,
 
 FittedJpeg SaveJpegFitting(const QImage& picture, const QString& path, int32_t jpegQuality, int32_t maxKb,
                            int32_t dpi, const QString& noDensityReason) {
-  FittedJpeg fit = FitJpeg(picture, jpegQuality, int64_t(maxKb) * 1024, dpi, noDensityReason);
+  FittedJpeg fit = FitJpeg(picture, jpegQuality, MaxKbBytes(maxKb), dpi, noDensityReason);
   if (fit.fits) WriteJpegFile(path, fit.bytes);
   return fit;
 }
 
 QString FitReport(const FittedJpeg& fit, int32_t maxKb) {
   if (fit.fits)
-    return QStringLiteral("Saved at JPEG quality %1: %2 KiB of the %3 KiB allowed")
+    return QStringLiteral("Saved at JPEG quality %1: %2 kB of the %3 kB allowed.")
         .arg(fit.quality)
-        .arg(KibRoundedUp(fit.size))
+        .arg(KbText(fit.size))
         .arg(maxKb);
   return QStringLiteral(
-             "Not saved: even at JPEG quality %1 the file would be %2 KiB, more than the %3 KiB allowed. "
-             "Make the picture smaller (fewer pixels) or raise the limit")
+             "Not saved: even at JPEG quality %1 the file would be %2 kB, more than the %3 kB allowed. "
+             "Make the picture smaller (fewer pixels) or raise the limit.")
       .arg(fit.quality)
-      .arg(KibRoundedUp(fit.size))
+      .arg(KbText(fit.size, true))
       .arg(maxKb);
 }
 

@@ -29,13 +29,14 @@ struct FittedJpeg {
 FittedJpeg FitJpeg(const QImage& picture, int32_t jpegQuality, int64_t maxBytes, int32_t dpi,
                    const QString& noDensityReason);
 
-// FitJpeg with Max_KB (`maxKb` KiB) and, when the file fits, the file written as SaveJpegAtDpi
+// FitJpeg with Max_KB (`maxKb` kB of 1000 bytes) and, when the file fits, the file written as SaveJpegAtDpi
 // writes it; when it does not fit nothing is written and a file at `path` stays as it was.
 FittedJpeg SaveJpegFitting(const QImage& picture, const QString& path, int32_t jpegQuality, int32_t maxKb,
                            int32_t dpi, const QString& noDensityReason);
 
-// For the user: "Saved at JPEG quality 72: 231 KiB of the 240 KiB allowed", or, when nothing
-// fits, why nothing was saved.
+// For the user: "Saved at JPEG quality 72: 231.4 kB of the 240 kB allowed.", or, when nothing
+// fits, why nothing was saved. Sizes in kB to one decimal, rounded towards the limit's side
+// they are on.
 QString FitReport(const FittedJpeg& fit, int32_t maxKb);
 
 }  // namespace kadrio

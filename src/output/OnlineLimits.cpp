@@ -1,6 +1,7 @@
 #include "output/OnlineLimits.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/errors.h"
 
@@ -21,17 +22,22 @@ void WriteKey(TIniFile& ini, const QString& section, const QString& key, const Q
 
 }  // namespace
 
+QString KbText(int64_t bytes, bool roundUp) {
+  const int64_t tenths = roundUp ? (bytes + 99) / 100 : bytes / 100;
+  return QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10);
+}
+
 int32_t ParseMaxKb(const std::string& text) {
-  const std::string digits = QString::fromStdString(text).trimmed().toStdString();
-  if (digits.empty()) return 0;
-  if (digits.size() > 7 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    throw Error("Max_KB \"" + digits + "\" is not a whole number of KiB: write the largest file size the form takes, "
-                "e.g. 240, or 0 for no limit");
-  const long value = std::stol(digits);
-  if (value > kMaxFileKb)
-    throw Error("Max_KB " + digits + " is more than the largest file size taken, " + std::to_string(kMaxFileKb) +
-                " KiB");
-  return int32_t(value);
+  const QString typed = QString::fromStdString(text).trimmed();
+  if (typed.isEmpty()) return 0;
+  const std::optional<int32_t> value = ParseIniInteger(typed);
+  if (!value)
+    throw Error("Max_KB \"" + typed.toStdString() + "\" is not a whole number of kB: write the largest file size "
+                "the form takes, e.g. 240, or 0 for no limit");
+  if (*value < 0 || *value > kMaxFileKb)
+    throw Error("Max_KB " + typed.toStdString() + " is out of range: give 0 (no limit) to " +
+                std::to_string(kMaxFileKb) + " kB");
+  return *value;
 }
 
 OnlineLimits ParseOnlineLimits(const OnlineLimitsText& text, const QString& templateName) {
@@ -41,6 +47,18 @@ OnlineLimits ParseOnlineLimits(const OnlineLimitsText& text, const QString& temp
     limits.maxKb = ParseMaxKb(text.maxKb.toStdString());
   } catch (const Error& e) {
     throw Error("Template \"" + templateName.toStdString() + "\": " + e.what());
+  }
+  return limits;
+}
+
+OnlineLimits ReadOnlineLimits(const OnlineLimitsText& text, const QString& templateName, QString* notice) {
+  OnlineLimits limits = ParseOnlineLimits(OnlineLimitsText{text.pixels, QString()}, templateName);
+  try {
+    limits.maxKb = ParseMaxKb(text.maxKb.toStdString());
+  } catch (const Error& e) {
+    if (notice)
+      *notice = QStringLiteral("Template \"%1\": %2; read as 0, no limit.")
+                    .arg(templateName, QString::fromStdString(e.what()));
   }
   return limits;
 }

@@ -28,26 +28,39 @@ const IntegerKey& DataIntegerKey(const char* key) {
 
 namespace {
 
-int32_t ReadBounded(const TIniFile& ini, const char* key) {
+// The key's value, or its default when it is not an integer or lies outside its range; then a
+// line saying so is added to `notices` (when given).
+int32_t ReadBounded(const TIniFile& ini, QStringList* notices, const char* key) {
   const IntegerKey& k = DataIntegerKey(key);
-  const int32_t v = ini.ReadInteger(kDataSection, QString::fromLatin1(key), k.defaultValue);
-  return v < k.min || v > k.max ? k.defaultValue : v;
+  const QString name = QString::fromLatin1(key);
+  const QString text = ini.ReadString(kDataSection, name, QString());
+  if (text.isEmpty()) return k.defaultValue;
+  const std::optional<int32_t> v = ParseIniInteger(text);
+  if (v && *v >= k.min && *v <= k.max) return *v;
+  if (notices) {
+    const QString why = v ? QStringLiteral("lies outside %1 to %2").arg(k.min).arg(k.max)
+                          : QStringLiteral("is not a whole number");
+    notices->append(QStringLiteral("The Settings file's %1=%2 %3, so the default %4 is used.")
+                        .arg(name, text, why)
+                        .arg(k.defaultValue));
+  }
+  return k.defaultValue;
 }
 
 }  // namespace
 
-DataSettings ReadDataSettings(const TIniFile& ini) {
+DataSettings ReadDataSettings(const TIniFile& ini, QStringList* notices) {
   DataSettings s;
-  s.jpegQuality = ReadBounded(ini, "JPEG_Quality");
-  s.noFrame = ReadBounded(ini, "No_Frame") != 0;
-  s.imageSize = ReadBounded(ini, "Image_Size");
+  s.jpegQuality = ReadBounded(ini, notices, "JPEG_Quality");
+  s.noFrame = ReadBounded(ini, notices, "No_Frame") != 0;
+  s.imageSize = ReadBounded(ini, notices, "Image_Size");
   s.saveCountry = ini.ReadString(kDataSection, QStringLiteral("Save_Country"), QStringLiteral("UK"));
-  s.captureSource = ReadBounded(ini, "Capture_Source");
-  s.captureDpi = ReadBounded(ini, "Capture_Dpi");
+  s.captureSource = ReadBounded(ini, notices, "Capture_Source");
+  s.captureDpi = ReadBounded(ini, notices, "Capture_Dpi");
   s.paperSize = ini.ReadString(kDataSection, QStringLiteral("Paper_Size"), QString());
-  s.paperGap = ReadBounded(ini, "Paper_Gap");
-  s.cutLines = ReadBounded(ini, "Cut_Lines") != 0;
-  s.suggestHead = ReadBounded(ini, "Suggest_Head");
+  s.paperGap = ReadBounded(ini, notices, "Paper_Gap");
+  s.cutLines = ReadBounded(ini, notices, "Cut_Lines") != 0;
+  s.suggestHead = ReadBounded(ini, notices, "Suggest_Head");
   return s;
 }
 

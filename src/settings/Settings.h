@@ -3,6 +3,7 @@
 // default and accepted range in one table. The windows, the Settings window and kadrio-cli
 // read and write them through here, over the same INI store as the templates.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -16,7 +17,7 @@ inline const QString kDataSection = QStringLiteral("Data");
 struct DataSettings {
   int32_t jpegQuality = 80;   // "JPEG_Quality": the JPEG encoder's quality when saving
   bool noFrame = false;       // "No_Frame": leave the frame's outline out of a capture
-  int32_t imageSize = -1;     // "Image_Size": 0 or more resamples a capture's longer side to it
+  int32_t imageSize = -1;     // "Image_Size": above 0 resamples a capture's longer side to it; 0 or less: not resampled
   int32_t captureSource = 0;  // "Capture_Source": 0 the window's surface, 1 the photo's own pixels
   int32_t captureDpi = 0;     // "Capture_Dpi": 0 leaves the size to Image_Size, else dots per inch
   QString paperSize;          // "Paper_Size": empty tiles without gaps, else a paper (PaperSize.h)
@@ -45,8 +46,10 @@ inline constexpr int32_t kMaxPaperGapMm = 20;
 const std::vector<IntegerKey>& DataIntegerKeys();
 const IntegerKey& DataIntegerKey(const char* key);
 
-// Reads every key of the section; missing or unusable values give their defaults.
-DataSettings ReadDataSettings(const TIniFile& ini);
+// Reads every key of the section; missing or unusable values give their defaults. For each
+// value present but unusable (not an integer, or outside its key's range) a line saying which
+// and what is used instead is added to `notices` when given.
+DataSettings ReadDataSettings(const TIniFile& ini, QStringList* notices = nullptr);
 
 // Writes every key but "Save_Country" (which the close of the main window records), in the
 // order of DataIntegerKeys with "Paper_Size" after "Capture_Dpi". Throws IniWriteError as

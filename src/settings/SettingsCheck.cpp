@@ -30,7 +30,7 @@ void CheckDataSettings(const DataSettings& s) {
   CheckRange("Gap", "Paper_Gap", s.paperGap);
   CheckRange("Suggest the head's marking", "Suggest_Head", s.suggestHead);
   const QString paper = s.paperSize.trimmed();
-  if (!paper.isEmpty() && !ParsePaperSize(paper)) throw Error(PaperSizeRefusal(paper).toStdString());
+  if (!paper.isEmpty() && !ParsePaperSize(paper)) throw Error("Paper size (Paper_Size): " + PaperSizeRefusal(paper).toStdString());
 }
 
 }  // namespace kadrio

@@ -28,20 +28,48 @@ bool FolderIsWritable(const QString& folder) {
   return info.isDir() && info.isWritable() && (info.permissions() & anyWrite);
 }
 
-QString LocateSettingsFile(const QString& programPath, const QString& configHome, const QString& sharedCopy) {
-  const QString beside = SettingsPathFor(programPath);
-  if (FolderIsWritable(QFileInfo(beside).absolutePath())) return beside;
+namespace {
 
-  const QString folder = QDir(configHome).filePath(QStringLiteral("kadrio"));
-  const QString own = QDir(folder).filePath(QStringLiteral("kadrio.ini"));
-  if (!QFileInfo::exists(own) && QFileInfo(sharedCopy).isFile() && QDir().mkpath(folder)) {
-    // QFile::copy never replaces an existing file, so a file made meanwhile is kept.
-    if (QFile::copy(sharedCopy, own)) {
-      // The installed copy is read-only; the user's own copy must take their changes.
-      QFile::setPermissions(own, QFile::permissions(own) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
-    }
+// Copies the shipped file to `target` when `target` does not exist. Empty when `target` exists
+// afterwards, else why it could not be made.
+QString CopyShippedFile(const QString& sharedCopy, const QString& target) {
+  if (QFileInfo::exists(target)) return QString();
+  const auto fail = [&](const QString& why) {
+    return QStringLiteral("The Settings file \"%1\" could not be made from the installed copy \"%2\": %3. "
+                          "Without it the program has no templates")
+        .arg(target, sharedCopy, why);
+  };
+  if (!QFileInfo(sharedCopy).isFile()) return fail(QStringLiteral("the installed copy is missing"));
+  const QString folder = QFileInfo(target).absolutePath();
+  if (!QDir().mkpath(folder)) return fail(QStringLiteral("the folder \"%1\" cannot be made").arg(folder));
+  QFile source(sharedCopy);
+  // QFile::copy never replaces an existing file, so a file made meanwhile is kept.
+  if (!source.copy(target)) {
+    if (QFileInfo::exists(target)) return QString();
+    return fail(source.errorString());
   }
-  return own;
+  // The installed copy is read-only; the user's own copy must take their changes.
+  QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+  return QString();
+}
+
+}  // namespace
+
+SettingsLocation LocateSettings(const QString& programPath, const QString& configHome, const QString& sharedCopy) {
+  const QString beside = SettingsPathFor(programPath);
+  if (FolderIsWritable(QFileInfo(beside).absolutePath())) {
+    // A program installed into a prefix the user can write has no file beside it yet: it starts
+    // from the installed copy. Without an installed copy (a build folder) the file is left to
+    // the first write, as before.
+    if (QFileInfo::exists(beside) || !QFileInfo(sharedCopy).isFile()) return SettingsLocation{beside, QString()};
+    return SettingsLocation{beside, CopyShippedFile(sharedCopy, beside)};
+  }
+  const QString own = QDir(QDir(configHome).filePath(QStringLiteral("kadrio"))).filePath(QStringLiteral("kadrio.ini"));
+  return SettingsLocation{own, CopyShippedFile(sharedCopy, own)};
+}
+
+QString LocateSettingsFile(const QString& programPath, const QString& configHome, const QString& sharedCopy) {
+  return LocateSettings(programPath, configHome, sharedCopy).path;
 }
 
 QString ConfigurationHome() {
@@ -58,6 +86,13 @@ QString SettingsFilePath() {
   if (!Override().isEmpty()) return Override();
   return LocateSettingsFile(QCoreApplication::applicationFilePath(), ConfigurationHome(),
                             SharedSettingsCopy(QCoreApplication::applicationDirPath()));
+}
+
+QString SettingsFileProblem() {
+  if (!Override().isEmpty()) return QString();
+  return LocateSettings(QCoreApplication::applicationFilePath(), ConfigurationHome(),
+                        SharedSettingsCopy(QCoreApplication::applicationDirPath()))
+      .problem;
 }
 
 void SetSettingsPathOverride(const QString& path) { Override() = path; }

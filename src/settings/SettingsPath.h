@@ -24,19 +24,35 @@ QString SettingsPathFor(const QString& programPath);
 // even for a privileged user, as the Settings store treats it.
 bool FolderIsWritable(const QString& folder);
 
-// The rule itself. programPath: the program's full path (its folder decides). configHome: the
+// Where the Settings file is, and, when it had to be made from the installed copy and could not
+// be, why (the program would otherwise run with no templates).
+struct SettingsLocation {
+  QString path;
+  QString problem;  // empty when the file exists or may be left to the first write
+};
+
+// The rule itself. When the program's folder is writable and no file lies beside the program,
+// the installed copy (when there is one) is copied there first. Otherwise the user's own copy
+// is used and made from the installed one when missing; when it cannot be made (no installed
+// copy, a configuration folder that cannot be made), `problem` says so.
+SettingsLocation LocateSettings(const QString& programPath, const QString& configHome, const QString& sharedCopy);
+
+// LocateSettings(...).path. In detail: programPath: the program's full path (its folder decides). configHome: the
 // user's configuration folder ($XDG_CONFIG_HOME, or ~/.config). sharedCopy: the installed copy of
 // the shipped Settings file. When the program's folder is writable the result is
 // SettingsPathFor(programPath); otherwise configHome/kadrio/kadrio.ini, which is created as a copy
 // of sharedCopy when it does not exist and sharedCopy does. An existing file is never replaced.
-// When the copy cannot be made the path is returned all the same: reading it gives the defaults
-// and the first write reports the folder it could not write.
+// When the copy cannot be made the path is returned all the same; LocateSettings says why.
 QString LocateSettingsFile(const QString& programPath, const QString& configHome, const QString& sharedCopy);
 
 // $XDG_CONFIG_HOME when it is an absolute path, otherwise ~/.config.
 QString ConfigurationHome();
 // The installed shipped Settings file for a program in programFolder: ../share/kadrio/kadrio.ini.
 QString SharedSettingsCopy(const QString& programFolder);
+
+// Why this program's Settings file could not be made (LocateSettings), or empty; empty too
+// while the test override is set.
+QString SettingsFileProblem();
 
 // Makes SettingsFilePath() return path; an empty path ends the override.
 void SetSettingsPathOverride(const QString& path);

@@ -78,12 +78,12 @@ int RunCheck(const QStringList& args, const Streams& io) {
     report("pixels", size, MeetsPixelsRule(s.online.pixels, header.width, header.height),
            "Pixels " + PixelsRuleText(s.online.pixels));
 
-  const std::string kib = std::to_string(bytes) + " bytes (" + Fixed(double(bytes) / 1024, 1) + " KiB)";
+  const std::string kib = std::to_string(bytes) + " bytes (" + KbText(bytes).toStdString() + " kB)";
   if (s.online.maxKb <= 0)
     report("file size", kib, true, "the template has no Max_KB limit");
   else
-    report("file size", kib, bytes <= int64_t(s.online.maxKb) * 1024,
-           "Max_KB " + std::to_string(s.online.maxKb) + " (" + std::to_string(int64_t(s.online.maxKb) * 1024) +
+    report("file size", kib, bytes <= MaxKbBytes(s.online.maxKb),
+           "Max_KB " + std::to_string(s.online.maxKb) + " (" + std::to_string(MaxKbBytes(s.online.maxKb)) +
                " bytes)");
 
   const int32_t widthMm = s.frame.framWidth;

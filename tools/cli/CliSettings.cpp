@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <vector>
 
 #include "settings/IniFile.h"
 #include "settings/SettingsPath.h"
@@ -9,9 +11,62 @@
 
 namespace kadrio::cli {
 
+namespace {
+
+// The edit distance between a and b, letter case ignored.
+qsizetype Distance(const QString& a, const QString& b) {
+  const QString x = a.toCaseFolded(), y = b.toCaseFolded();
+  std::vector<qsizetype> row(size_t(y.size()) + 1);
+  for (qsizetype j = 0; j <= y.size(); ++j) row[size_t(j)] = j;
+  for (qsizetype i = 1; i <= x.size(); ++i) {
+    qsizetype diagonal = row[0];
+    row[0] = i;
+    for (qsizetype j = 1; j <= y.size(); ++j) {
+      const qsizetype above = row[size_t(j)];
+      row[size_t(j)] = std::min({above + 1, row[size_t(j - 1)] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[size_t(y.size())];
+}
+
+}  // namespace
+
+QStringList ClosestNames(const QString& name, const QStringList& names, int count) {
+  // A name counts as close as its start is to what was typed ("usa" starts "USA-DV"), or as a
+  // whole when that is closer; a name holding what was typed counts as starting with it. Then
+  // the fewest edits to the whole name; ties keep the file's order.
+  const QString typed = name.toCaseFolded();
+  struct Ranked {
+    qsizetype start, whole, index;
+  };
+  std::vector<Ranked> ranked;
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    const QString n = names[i].toCaseFolded();
+    const qsizetype whole = Distance(typed, n);
+    const qsizetype start = !typed.isEmpty() && n.contains(typed) ? 0 : std::min(whole, Distance(typed, n.left(typed.size())));
+    ranked.push_back(Ranked{start, whole, i});
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+    return a.start != b.start ? a.start < b.start : a.whole < b.whole;
+  });
+  QStringList result;
+  for (const Ranked& r : ranked) {
+    if (result.size() >= count) break;
+    result << names[r.index];
+  }
+  return result;
+}
+
+SettingsLocation DefaultSettingsLocation(const QString& programDir) {
+  return LocateSettings(QDir(programDir).filePath(QStringLiteral("kadrio")), ConfigurationHome(),
+                        SharedSettingsCopy(programDir));
+}
+
 QString DefaultSettingsPath(const QString& programDir) {
-  return LocateSettingsFile(QDir(programDir).filePath(QStringLiteral("kadrio")), ConfigurationHome(),
-                            SharedSettingsCopy(programDir));
+  const SettingsLocation where = DefaultSettingsLocation(programDir);
+  if (!where.problem.isEmpty()) throw FileError(where.problem.toStdString());
+  return where.path;
 }
 
 TemplateSettings LoadTemplateSettings(const std::optional<QString>& settingsFile,
@@ -24,14 +79,21 @@ TemplateSettings LoadTemplateSettings(const std::optional<QString>& settingsFile
     if (!info.isFile()) throw FileError("The Settings file \"" + settingsFile->toStdString() + "\" is not a file");
   }
   const TIniFile ini(s.settingsPath);
-  s.data = ReadDataSettings(ini);
+  QStringList notices;
+  s.data = ReadDataSettings(ini, &notices);
   if (templateName) {
     s.name = *templateName;
     if (s.name.compare(kDataSection, Qt::CaseInsensitive) == 0)
       throw Error("\"" + s.name.toStdString() + "\" holds the program's own settings and is not a template");
-    if (!ini.SectionExists(s.name))
+    if (!ini.SectionExists(s.name)) {
+      QStringList names = ini.ReadSections();
+      names.removeIf([](const QString& n) { return n.compare(kDataSection, Qt::CaseInsensitive) == 0; });
+      const QStringList closest = ClosestNames(s.name, names, 3);
       throw Error("There is no template \"" + s.name.toStdString() + "\" in the Settings file \"" +
-                  s.settingsPath.toStdString() + "\"");
+                  s.settingsPath.toStdString() + "\"" +
+                  (closest.isEmpty() ? std::string(", which has no templates")
+                                     : "; the closest names: " + closest.join(QStringLiteral(", ")).toStdString()));
+    }
   } else {
     s.name = s.data.saveCountry;
   }
@@ -41,7 +103,10 @@ TemplateSettings LoadTemplateSettings(const std::optional<QString>& settingsFile
   s.frame.max = ini.ReadInteger(s.name, QStringLiteral("Max"), 34);
   s.cols = ini.ReadInteger(s.name, QStringLiteral("Cols"), 4);
   s.rows = ini.ReadInteger(s.name, QStringLiteral("Rows"), 2);
-  s.online = ParseOnlineLimits(ReadOnlineLimitsText(ini, s.name), s.name);
+  QString limitsNotice;
+  s.online = ReadOnlineLimits(ReadOnlineLimitsText(ini, s.name), s.name, &limitsNotice);
+  if (!limitsNotice.isEmpty()) notices << limitsNotice;
+  s.notice = notices.join(QLatin1Char(' '));
   return s;
 }
 

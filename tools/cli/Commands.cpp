@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -9,54 +10,19 @@
 #include "cli/Arguments.h"
 #include "cli/CliSettings.h"
 #include "cli/Head.h"
+#include "cli/Options.h"
 #include "cli/Output.h"
 #include "cli/PhotoCut.h"
 #include "cli/Sheets.h"
 #include "cli/Steps.h"
 #include "output/JpegFit.h"
+#include "output/OnlineLimits.h"
 #include "formats/PictureRegistry.h"
 #include "platform/errors.h"
 
 namespace kadrio::cli {
 
 namespace {
-
-// The JPEG options shared by convert and photo.
-struct JpegOptions {
-  std::optional<int32_t> quality;
-  std::optional<QString> templateName;
-  std::optional<QString> settingsFile;
-  std::optional<int32_t> maxKb;
-};
-
-// Reads the value of `option` at args[i + 1], moving i onto it.
-std::string ValueOf(const QStringList& args, qsizetype& i, const std::string& option) {
-  if (i + 1 >= args.size()) throw UsageError("Option " + option + " needs a value");
-  return args[++i].toStdString();
-}
-
-// Handles a JPEG option at args[i]; false when args[i] is none of them.
-bool TakeJpegOption(const QStringList& args, qsizetype& i, JpegOptions& options) {
-  const std::string option = args[i].toStdString();
-  if (option == "--quality") {
-    options.quality = ParseWholeNumber(ValueOf(args, i, option), 1, 100, option);
-  } else if (option == "--template") {
-    const std::string name = ValueOf(args, i, option);
-    if (name.empty()) throw UsageError("Option --template needs a template name");
-    options.templateName = QString::fromStdString(name);
-  } else if (option == "--max-kb") {
-    options.maxKb = ParseWholeNumber(ValueOf(args, i, option), 0, kMaxFileKb, option);
-  } else if (option == "--settings") {
-    const std::string path = ValueOf(args, i, option);
-    if (path.empty()) throw UsageError("Option --settings needs a file name");
-    options.settingsFile = QString::fromStdString(path);
-  } else {
-    return false;
-  }
-  return true;
-}
-
-bool IsOption(const QString& word) { return word.startsWith(QStringLiteral("--")) && word.size() > 2; }
 
 QImage Load(const QString& path, std::string* formatName = nullptr) {
   return PictureRegistry::Instance().LoadFromFile(path, formatName);
@@ -66,100 +32,46 @@ void ReportNotice(const QString& notice, const Streams& io) {
   if (!notice.isEmpty()) io.err << "kadrio-cli: " << WithFullStop(notice.toStdString()) << "\n";
 }
 
-// Writes the picture; a JPEG within `maxKb` KiB (0: no limit) at the highest quality that fits,
-// which is printed. Nothing is written, and Error thrown, when even the lowest quality is too large.
-void WriteWithin(const QImage& picture, const QString& out, const JpegSettings& settings, int32_t maxKb,
-                 const Streams& io) {
-  if (maxKb <= 0 || OutputKindOf(out) != OutputKind::Jpeg) {
+// What WriteWithin wrote.
+struct Written {
+  int quality = 0;     // the JPEG quality used; 0 for PNG and BMP
+  QString fitReport;   // with a size limit: the quality and size chosen; else empty
+};
+
+// Writes the picture; a JPEG within `maxKb` kB (0: no limit) at the highest quality that fits.
+// Nothing is written, and Error thrown, when even the lowest quality is too large.
+Written WriteWithin(const QImage& picture, const QString& out, const JpegSettings& settings, int32_t maxKb,
+                    const Streams& io) {
+  const OutputKind kind = OutputKindOf(out);
+  if (maxKb > 0 && kind != OutputKind::Jpeg)
+    ReportNotice(QStringLiteral("--max-kb %1 had no effect: it limits JPEG files, and a %2 file is written whole")
+                     .arg(maxKb)
+                     .arg(kind == OutputKind::Png ? QStringLiteral("PNG") : QStringLiteral("BMP")),
+                 io);
+  if (maxKb <= 0 || kind != OutputKind::Jpeg) {
     ReportNotice(WritePicture(picture, out, settings), io);
-    return;
+    return Written{kind == OutputKind::Jpeg ? JpegQualityFromSetting(settings.quality) : 0, QString()};
   }
   const FittedJpeg fit =
       SaveJpegFitting(picture, out, settings.quality, maxKb, settings.density.dpi, settings.density.reason);
   const QString report = FitReport(fit, maxKb);
   if (!fit.fits) throw Error(report.toStdString());
-  io.out << out.toStdString() << ": " << report.toStdString() << "\n";
-  io.out.flush();
   if (!fit.density.densityWritten) ReportNotice(fit.density.notice, io);
+  return Written{fit.quality, report};
+}
+
+// "602 x 602 pixels at 300 dpi (51.0 x 51.0 mm)", or without a density, why.
+std::string PixelsAndDensity(const QImage& picture, const PictureDensity& density) {
+  std::string text = std::to_string(picture.width()) + " x " + std::to_string(picture.height()) + " pixels";
+  if (density.dpi <= 0 || !density.reason.isEmpty()) return text + ", no print density";
+  const auto mm = [&](int32_t pixels) { return QString::number(pixels * 25.4 / density.dpi, 'f', 1).toStdString(); };
+  return text + " at " + std::to_string(density.dpi) + " dpi (" + mm(picture.width()) + " x " +
+         mm(picture.height()) + " mm)";
 }
 
 }  // namespace
 
 std::string MessageOf(const std::exception& e) { return WithFullStop(e.what()); }
-
-const char* UsageText() {
-  return R"(Usage: kadrio-cli COMMAND ARGUMENTS...
-
-Commands:
-  info FILE...
-      Loads each picture as the program does and prints "FILE: WIDTHxHEIGHT FORMAT",
-      or the reason it cannot be loaded. Exit status 1 when any file failed.
-
-  convert IN OUT [STEP...] [--quality Q] [--max-kb N] [--template NAME] [--settings FILE]
-      Loads IN, applies the steps in the order given and writes OUT by its extension:
-      .jpg/.jpeg (with the print density: a photo FramWidth wide, a sheet of --tile COLS photos,
-      a paper sheet the paper's width), .png or .bmp.
-      Steps:
-        --resample WxH[:FILTER]  resample to W x H pixels; FILTER is box, triangle, hermite,
-                                 bell, bspline, lanczos3 (the default), mitchell or stretch
-        --fit N                  resample so the longer side is N pixels (Lanczos3)
-        --lighten, --darken      lighten or darken by 10 %
-        --contrast-up, --contrast-down
-                                 raise or lower the contrast by 10 %
-        --sharpen                sharpen (strength 2)
-        --tile COLSxROWS         a sheet of COLS x ROWS copies (on photo paper with --paper)
-      Sheet options (with --tile; default: Paper_Size, Paper_Gap, Cut_Lines of the Settings file):
-        --paper SIZE             lay the sheet on paper of SIZE: WxH in millimetres or one of
-                                 4x6in, 5x7in, 10x15cm, 13x18cm, A6, A5, A4, Letter; "none" for none
-        --gap MM                 millimetres between the photos on paper (0..20, default 2)
-        --cut-lines              thin grey lines along the gaps and around the photos
-      JPEG options:
-        --quality Q              JPEG quality 1..100 (default: JPEG_Quality of the Settings file, 80)
-        --template NAME          the template whose Print Cols and Width give the density
-                                 (default: the template the program last used)
-        --settings FILE          the Settings file (default: kadrio.ini beside the program)
-        --max-kb N               a JPEG of at most N KiB: the highest quality up to Q whose file
-                                 fits is chosen and printed; nothing is written when even
-                                 quality 10 is too large (0: no limit, the default)
-
-  head PHOTO...
-      Finds the heads in each photo and prints "PHOTO: crown X,Y chin Y" for each, in the
-      photo's pixels, the largest (the marking the program suggests) first, and how many
-      were found when more than one; or the reason there is none ("No face found"). Exit
-      status 1 when any photo gave none.
-
-  photo PHOTO OUT.jpg [--crown X,Y --chin Y] [--head MM] [--dpi N] [--sheet [SHEET OPTIONS]]
-        [--quality Q] [--max-kb N] [--template NAME] [--settings FILE]
-      Makes the identity photo from the photo's own pixels. The crown point and the chin row
-      are in the photo's pixels (without both, the head command's suggestion is used, and
-      a photo where no face is found is an error; the smallest head size that keeps the frame
-      inside the photo is taken, and a photo with too little room is an error); the span
-      between them is the head size (--head MM, between
-      the template's Min Size and Max Size; Min Size by default), and the frame of the
-      template's Width x Height is laid around it as in the main window. The frame is cut
-      from the photo (white where it leaves the photo), resampled to the template's size at
-      N dots per inch (--dpi N, 0..2400; default: Capture_Dpi of the Settings file) or else
-      to Image_Size when the Settings file sets one, tiled to Print Cols x Print Rows with
-      --sheet (on photo paper as the sheet options of convert say), and saved as a JPEG that
-      prints at its true size. When the photo holds fewer pixels across the frame than the
-      resolution asks, a warning says by how much it was enlarged.
-      A template with Pixels (WxH, WxH-WxH or >=WxH) sets the photo's pixel size before
-      --dpi, Capture_Dpi and Image_Size; one with Max_KB keeps a single photo's file within
-      that many KiB as --max-kb does (--max-kb N overrides it; a sheet has no limit unless
-      --max-kb is given).
-
-  check FILE --template NAME [--settings FILE]
-      Reports the JPEG file's pixel size, file size and density (dots per inch from its JFIF or
-      EXIF header) and whether each is within the template's Pixels, Max_KB and the density at
-      which the file prints at the template's Width. Exit status 1 when any is not.
-
-  --help      this text
-  --version   the program's version
-
-Exit status: 0 on success, 1 on any error. A JPEG whose print density cannot be written is
-still saved; the reason is reported and the exit status is 0.
-)";
-}
 
 int RunInfo(const QStringList& args, const Streams& io) {
   if (args.isEmpty()) throw UsageError("info needs at least one file");
@@ -179,134 +91,85 @@ int RunInfo(const QStringList& args, const Streams& io) {
 }
 
 int RunConvert(const QStringList& args, const Streams& io) {
-  QStringList files;
-  std::vector<Step> steps;
-  JpegOptions jpeg;
-  SheetOptions sheetOptions;
-  bool optionsEnded = false;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString& word = args[i];
-    if (!optionsEnded && word == QStringLiteral("--")) {
-      optionsEnded = true;  // every word after "--" is a file name
-      continue;
-    }
-    if (optionsEnded || !IsOption(word)) {
-      files << word;
-      continue;
-    }
-    if (TakeJpegOption(args, i, jpeg) || TakeSheetOption(args, i, sheetOptions)) continue;
-    const std::string option = word.toStdString();
-    bool takesValue = false;
-    if (!IsStepOption(option, &takesValue)) throw UsageError("Unknown step or option " + option + " for convert");
-    steps.push_back(ParseStep(option, takesValue ? ValueOf(args, i, option) : std::string()));
-  }
-  if (files.size() != 2) throw UsageError("convert needs an input file and an output file");
-  const QString& in = files[0];
-  const QString& out = files[1];
-  const OutputKind kind = OutputKindOf(out);  // refuse a bad output name before the work
-  const bool tiles = std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.kind == Step::Kind::Tile; });
-  if (sheetOptions.Given() && !tiles) throw UsageError("--paper, --gap and --cut-lines go with --tile");
+  const ConvertArgs c = ParseConvertArgs(args);
+  const bool jpeg = OutputKindOf(c.out) == OutputKind::Jpeg;
 
   // The template gives the density of a JPEG and the photo's size on paper.
   std::optional<TemplateSettings> s;
-  if (kind == OutputKind::Jpeg || tiles) s = LoadTemplateSettings(jpeg.settingsFile, jpeg.templateName, io.programDir);
+  if (jpeg || c.Tiles()) {
+    s = LoadTemplateSettings(c.jpeg.settingsFile, c.jpeg.templateName, io.programDir);
+    ReportNotice(s->notice, io);
+  }
 
   SheetPicture sheet;
-  sheet.picture = Load(in);
-  for (const Step& step : steps) {
+  sheet.picture = Load(c.in);
+  for (const Step& step : c.steps) {
     if (step.kind == Step::Kind::Tile)
-      TileSheet(sheet, step.a, step.b, sheetOptions, *s,
-                "--tile " + std::to_string(step.a) + "x" + std::to_string(step.b) +
-                    " leaves a sheet without pixels, which has nothing to save");
+      ReportNotice(QString::fromStdString(TileSheet(sheet, step.a, step.b, c.sheet, *s,
+                                                    "--tile " + std::to_string(step.a) + "x" + std::to_string(step.b) +
+                                                        " leaves a sheet without pixels, which has nothing to save")),
+                   io);
     else
       ApplyStep(sheet.picture, step);
   }
   JpegSettings jpegSettings;
-  if (kind == OutputKind::Jpeg)
-    jpegSettings = JpegSettings{jpeg.quality.value_or(s->data.jpegQuality), SheetDensity(sheet, s->frame.framWidth)};
-  WriteWithin(sheet.picture, out, jpegSettings, jpeg.maxKb.value_or(0), io);
+  if (jpeg) jpegSettings = JpegSettings{c.jpeg.quality.value_or(s->data.jpegQuality), SheetDensity(sheet, s->frame.framWidth)};
+  const Written written = WriteWithin(sheet.picture, c.out, jpegSettings, c.jpeg.maxKb.value_or(0), io);
+  if (!written.fitReport.isEmpty()) io.out << c.out.toStdString() << ": " << written.fitReport.toStdString() << "\n";
+  io.out.flush();
   return 0;
 }
 
 int RunPhoto(const QStringList& args, const Streams& io) {
-  QStringList files;
-  JpegOptions jpeg;
-  SheetOptions sheetOptions;
-  PhotoRequest request;
-  bool haveCrown = false, haveChin = false;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString& word = args[i];
-    if (!IsOption(word)) {
-      files << word;
-      continue;
-    }
-    if (TakeJpegOption(args, i, jpeg) || TakeSheetOption(args, i, sheetOptions)) continue;
-    const std::string option = word.toStdString();
-    if (option == "--crown") {
-      const Pair p = ParsePair(ValueOf(args, i, option), ',', 0, INT32_MAX, option);
-      request.crownX = p.first;
-      request.crownY = p.second;
-      haveCrown = true;
-    } else if (option == "--chin") {
-      request.chinY = ParseWholeNumber(ValueOf(args, i, option), INT32_MIN, INT32_MAX, option);
-      haveChin = true;
-    } else if (option == "--sheet") {
-      request.sheet = true;
-    } else if (option == "--head") {
-      request.headMm = ParseWholeNumber(ValueOf(args, i, option), 1, INT32_MAX, option);
-    } else if (option == "--dpi") {
-      request.dpi = ParseWholeNumber(ValueOf(args, i, option), 0, kMaxCaptureDpi, option);
-    } else {
-      throw UsageError("Unknown option " + option + " for photo");
-    }
-  }
-  if (files.size() != 2) throw UsageError("photo needs a photo file and an output file");
-  if (haveCrown != haveChin)
-    throw UsageError(haveCrown ? "photo needs --chin Y with --crown, the chin's row in the photo's pixels"
-                               : "photo needs --crown X,Y with --chin, the top of the head in the photo's pixels");
-  const QString& in = files[0];
-  const QString& out = files[1];
-  if (OutputKindOf(out) != OutputKind::Jpeg)
-    throw UsageError("photo writes a JPEG file; the output file must end in .jpg or .jpeg");
-
-  if (sheetOptions.Given() && !request.sheet) throw UsageError("--paper, --gap and --cut-lines go with --sheet");
-
-  const TemplateSettings s = LoadTemplateSettings(jpeg.settingsFile, jpeg.templateName, io.programDir);
-  const QImage photo = Load(in);
-  if (!haveCrown) {
+  PhotoArgs p = ParsePhotoArgs(args);
+  const TemplateSettings s = LoadTemplateSettings(p.jpeg.settingsFile, p.jpeg.templateName, io.programDir);
+  ReportNotice(s.notice, io);
+  const QImage photo = Load(p.in);
+  if (!p.marked) {
     const auto m = SuggestMarking(photo);
-    if (!m)
-      throw Error("No face found in " + in.toStdString() +
-                  "; give the marking with --crown X,Y and --chin Y");
-    request.crownX = m->crownX;
-    request.crownY = m->crownY;
-    request.chinY = m->chinY;
-    if (m->facesFound > 1) io.err << in.toStdString() << ": " << FacesFoundText(m->facesFound) << "\n";
+    if (!m) throw Error(p.in.toStdString() + ": " + NoFaceMessage());
+    p.request.crownX = m->crownX;
+    p.request.crownY = m->crownY;
+    p.request.chinY = m->chinY;
+    if (m->facesFound > 1) io.err << p.in.toStdString() << ": " << FacesFoundText(m->facesFound) << "\n";
     // The suggested marking takes the head size that keeps the frame inside the photo.
     const Box bar{m->crownX, m->crownY, 1, m->chinY - m->crownY};
     const Box whole{0, 0, photo.width(), photo.height()};
     FrameTemplate fit = s.frame;
-    if (request.headMm) fit.min = fit.max = *request.headMm;  // a size given is kept (and checked below)
+    if (p.request.headMm) fit.min = fit.max = *p.request.headMm;  // a size given is kept (and checked below)
     const bool sizeAllowed = fit.min >= s.frame.min && fit.max <= s.frame.max;
     if (sizeAllowed) {
       const std::optional<int32_t> size = HeadSizeInside(bar, fit, whole);
       if (!size) throw Error(kTooLittleRoomText);
-      request.headMm = *size;
+      p.request.headMm = *size;
     }
   }
-  PhotoRequest single = request;
+  PhotoRequest single = p.request;
   single.sheet = false;  // the sheet is laid below, with or without paper
   SheetPicture sheet;
   IdentityPhoto made = MakeIdentityPhoto(photo, single, s);
   ReportNotice(QString::fromStdString(made.notice), io);
   sheet.picture = std::move(made.picture);
-  if (request.sheet)
-    TileSheet(sheet, s.cols, s.rows, sheetOptions, s,
-              "A sheet of " + std::to_string(s.cols) + " x " + std::to_string(s.rows) +
-                  " photos has no pixels; check the template's Print Cols and Print Rows");
-  const int32_t maxKb = jpeg.maxKb.value_or(request.sheet ? 0 : s.online.maxKb);
-  WriteWithin(sheet.picture, out,
-              JpegSettings{jpeg.quality.value_or(s.data.jpegQuality), SheetDensity(sheet, s.frame.framWidth)}, maxKb, io);
+  if (p.request.sheet)
+    ReportNotice(QString::fromStdString(TileSheet(sheet, s.cols, s.rows, p.sheet, s,
+                                                  "A sheet of " + std::to_string(s.cols) + " x " + std::to_string(s.rows) +
+                                                      " photos has no pixels; check the template's Print Cols and Print Rows")),
+                 io);
+  const int32_t maxKb = p.jpeg.maxKb.value_or(p.request.sheet ? 0 : s.online.maxKb);
+  const PictureDensity density = SheetDensity(sheet, s.frame.framWidth);
+  const Written written = WriteWithin(sheet.picture, p.out,
+                                      JpegSettings{p.jpeg.quality.value_or(s.data.jpegQuality), density}, maxKb, io);
+  // What was written, in one line: where, its pixels and print size, the head's height on
+  // paper and the quality (with the size when it was fitted to a limit).
+  std::string line = p.out.toStdString() + ": " + (p.request.sheet ? "a sheet, " : "") +
+                     PixelsAndDensity(sheet.picture, density) + ", head " +
+                     std::to_string(p.request.headMm.value_or(s.frame.min)) + " mm, JPEG quality " +
+                     std::to_string(written.quality);
+  if (!written.fitReport.isEmpty())
+    line += " (" + std::to_string(QFileInfo(p.out).size()) + " bytes, " +
+            KbText(QFileInfo(p.out).size()).toStdString() + " kB of the " + std::to_string(maxKb) + " kB allowed)";
+  io.out << line << ".\n";
+  io.out.flush();
   return 0;
 }
 

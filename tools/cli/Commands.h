@@ -13,9 +13,6 @@ struct Streams {
   QString programDir;  // where kadrio-cli lives, beside the windows' program and its Settings file
 };
 
-// The help text.
-const char* UsageText();
-
 int RunInfo(const QStringList& args, const Streams& io);
 int RunConvert(const QStringList& args, const Streams& io);
 int RunPhoto(const QStringList& args, const Streams& io);

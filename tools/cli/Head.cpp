@@ -30,6 +30,11 @@ std::string FacesFoundText(int count) {
   return std::to_string(count) + " faces found: the largest is marked.";
 }
 
+std::string NoFaceMessage() {
+  return "No face found: drag from the top of the head down to the chin in the main window, or give "
+         "photo --crown X,Y and --chin Y.";
+}
+
 int RunHead(const QStringList& args, const Streams& io) {
   if (args.isEmpty()) throw UsageError("head needs at least one photo");
   int status = 0;
@@ -39,7 +44,7 @@ int RunHead(const QStringList& args, const Streams& io) {
       const QImage photo = PictureRegistry::Instance().LoadFromFile(path);
       const std::vector<SuggestedMarking> all = SuggestMarkings(photo);
       if (all.empty()) {
-        io.err << name << ": No face found.\n";
+        io.err << name << ": " << NoFaceMessage() << "\n";
         status = 1;
         continue;
       }

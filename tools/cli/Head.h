@@ -24,6 +24,9 @@ std::vector<SuggestedMarking> SuggestMarkings(const QImage& photo);
 // The head finder's suggestion for the largest face, or nothing when no face is found.
 std::optional<SuggestedMarking> SuggestMarking(const QImage& photo);
 
+// Said when the finder finds no face: how to mark the head by hand instead.
+std::string NoFaceMessage();
+
 // "N faces found: the largest is marked." for more than one face; else empty.
 std::string FacesFoundText(int count);
 

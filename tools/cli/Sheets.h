@@ -17,13 +17,9 @@ namespace kadrio::cli {
 struct SheetOptions {
   std::optional<QString> paper;   // "none" or "" tiles without paper whatever the Settings say
   std::optional<int32_t> gapMm;
-  bool cutLines = false;
+  std::optional<bool> cutLines;   // --cut-lines or --no-cut-lines; else Cut_Lines
   bool Given() const { return paper || gapMm || cutLines; }
 };
-
-// Handles --paper SIZE, --gap MM (0..20) or --cut-lines at args[i] (moving i past a value);
-// false when args[i] is none of them. Throws UsageError for a bad value.
-bool TakeSheetOption(const QStringList& args, qsizetype& i, SheetOptions& options);
 
 // The picture being made and what it is.
 struct SheetPicture {
@@ -36,8 +32,10 @@ struct SheetPicture {
 // Settings' Paper_Size), otherwise as "Tile images" does without one; `emptyMessage` is the
 // refusal of a sheet without pixels. Throws Error (a bad Paper_Size, photos that do
 // not fit, a sheet beyond the limits) before anything is allocated.
-void TileSheet(SheetPicture& sheet, int32_t cols, int32_t rows, const SheetOptions& options,
-               const TemplateSettings& settings, const std::string& emptyMessage);
+// Returns a notice when an option asked for had nothing to act on (cut lines or a gap on a
+// sheet without paper), else "".
+std::string TileSheet(SheetPicture& sheet, int32_t cols, int32_t rows, const SheetOptions& options,
+                      const TemplateSettings& settings, const std::string& emptyMessage);
 
 // The density the picture is saved with (PrintDensity.h), the template's FramWidth for a photo.
 PictureDensity SheetDensity(const SheetPicture& sheet, int32_t framWidth);

@@ -21,6 +21,7 @@ int RunTemplates(const QStringList& args, const Streams& io) {
     throw UsageError("Unknown option or word " + args[i].toStdString() + " for templates");
   }
   const TemplateSettings current = LoadTemplateSettings(settingsFile, std::nullopt, io.programDir);
+  if (!current.notice.isEmpty()) io.err << "kadrio-cli: " << current.notice.toStdString() << "\n";
   const TIniFile ini(current.settingsPath);
   QStringList names = ini.ReadSections();
   names.removeIf([](const QString& n) { return n.compare(kDataSection, Qt::CaseInsensitive) == 0; });
@@ -46,18 +47,6 @@ int RunTemplates(const QStringList& args, const Streams& io) {
   if (names.isEmpty()) io.out << "No templates: the windows start with the built-in 35 x 45 mm template.\n";
   io.out.flush();
   return 0;
-}
-
-std::string SettingsHelpText(const QString& programDir) {
-  return "\n"
-         "  templates [--settings FILE]\n"
-         "      Lists the templates of the Settings file: name, photo size, head size range and\n"
-         "      Print Cols x Print Rows; \"*\" marks the template last used.\n"
-         "\n"
-         "Settings file: kadrio.ini beside the programs when that folder can be written, otherwise\n"
-         "$XDG_CONFIG_HOME/kadrio/kadrio.ini (~/.config/kadrio/kadrio.ini), made on first use from\n"
-         "the installed copy in share/kadrio/. In use now: " +
-         DefaultSettingsPath(programDir).toStdString() + "\n";
 }
 
 }  // namespace kadrio::cli

@@ -13,7 +13,4 @@ namespace kadrio::cli {
 // the template last used (Save_Country). Exit status 0.
 int RunTemplates(const QStringList& args, const Streams& io);
 
-// The help text's part about the templates command and the Settings file in use.
-std::string SettingsHelpText(const QString& programDir);
-
 }  // namespace kadrio::cli

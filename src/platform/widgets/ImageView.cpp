@@ -1,7 +1,9 @@
 #include "platform/widgets/ImageView.h"
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
+#include <cmath>
 
 namespace kadrio {
 
@@ -40,23 +42,37 @@ int32_t TImageRect::DisplayedWidth() { return DisplayedRect().Width(); }
 
 int32_t TImageRect::DisplayedHeight() { return DisplayedRect().Height(); }
 
+QSize TImageRect::DeviceSizeOf(const TRect& r, qreal ratio) {
+  return QSize(static_cast<int>(std::lround(r.Width() * ratio)), static_cast<int>(std::lround(r.Height() * ratio)));
+}
+
 void TImageRect::paintEvent(QPaintEvent*) {
   if (!hasGraphic_ || picture_.isNull()) return;
   const TRect r = ComputeRect();
   if (r.Width() <= 0 || r.Height() <= 0) return;
   QPainter painter(this);
-  const QSize size(r.Width(), r.Height());
+  // The screen's own pixels: on a scaled screen (150 %, 200 %) the rectangle holds more
+  // device pixels than logical ones, and the picture is scaled to those.
+  // The engine's device is the surface really painted: the screen's backing store, or the
+  // picture a capture renders the window into.
+  const QPaintDevice* surface = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+  const qreal ratio = surface ? surface->devicePixelRatioF() : devicePixelRatioF();
+  const QSize size = DeviceSizeOf(r, ratio);
+  const QRectF target(r.Left, r.Top, r.Width(), r.Height());
   if (size == picture_.size()) {
-    painter.drawImage(QPoint(r.Left, r.Top), picture_);
+    painter.drawImage(target, picture_);
     return;
   }
-  // Whole rows and columns dropped or repeated, no smoothing; cached so a repaint
-  // of a large photo does not scale it again.
+  // A reduction averages the pixels it merges, so fine lines and detail stay visible; an
+  // enlargement repeats whole pixels, so they stay sharp. Cached so a repaint of a large photo
+  // does not scale it again.
   if (scaledFor_ != size) {
-    scaledCache_ = picture_.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const bool reduces = size.width() < picture_.width() || size.height() < picture_.height();
+    scaledCache_ = picture_.scaled(size, Qt::IgnoreAspectRatio,
+                                   reduces ? Qt::SmoothTransformation : Qt::FastTransformation);
     scaledFor_ = size;
   }
-  painter.drawImage(QPoint(r.Left, r.Top), scaledCache_);
+  painter.drawImage(target, scaledCache_);
 }
 
 void TImageRect::mousePressEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 // TImageRect: the picture view of both windows. It draws its picture into the rectangle
-// that DisplayedRect reports (one rule for both), with a plain nearest-neighbour stretch.
+// that DisplayedRect reports (one rule for both), in the device pixels of the screen it is on:
+// reduced smoothly, enlarged by whole pixels.
 #include <QImage>
 #include <QWidget>
 
@@ -30,6 +31,12 @@ class TImageRect : public QWidget {
   int32_t DisplayedWidth();
   int32_t DisplayedHeight();
   TRect LastRect() const { return lastRect_; }
+
+  // The rectangle's size in device pixels at `ratio` (the screen's device pixel ratio).
+  static QSize DeviceSizeOf(const TRect& r, qreal ratio);
+  // The picture as last drawn, in device pixels (null before the first paint, or when the
+  // picture is drawn as it is).
+  const QImage& DrawnPicture() const { return scaledCache_; }
 
  signals:
   void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);

@@ -11,15 +11,22 @@ enum VirtualKey : uint16_t {
   VK_RIGHT = 39,
   VK_DOWN = 40,
   VK_C = 67,
+  VK_D = 68,
+  VK_H = 72,
+  VK_L = 76,
   VK_O = 79,
   VK_P = 80,
   VK_R = 82,
   VK_S = 83,
+  VK_T = 84,
   VK_Z = 90,
+  VK_APPS = 93,       // the Menu key
   VK_ADD = 107,       // numeric keypad +
   VK_SUBTRACT = 109,  // numeric keypad -
   VK_F1 = 112,
+  VK_F10 = 121,
   VK_OEM_PLUS = 187,   // the main keyboard's = / + key
+  VK_OEM_COMMA = 188,  // the main keyboard's , key
   VK_OEM_MINUS = 189,  // the main keyboard's - / _ key
 };
 

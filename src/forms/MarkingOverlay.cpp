@@ -1,0 +1,160 @@
+#include "forms/MarkingOverlay.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
+
+#include "forms/Unit1.h"
+
+namespace kadrio {
+
+namespace {
+
+QLabel* MakeMarkerLabel(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  QFont font(QStringLiteral("Sans Serif"));
+  font.setPointSize(8);
+  label->setFont(font);
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, Qt::white);
+  label->setPalette(p);
+  label->setAutoFillBackground(false);
+  label->setAttribute(Qt::WA_TranslucentBackground);
+  label->hide();
+  return label;
+}
+
+}  // namespace
+
+void MarkingOverlay::Build() {
+  TForm1& f = form_;
+  f.Shape1 = new TShape(&f);
+  f.Shape1->SetPenColor(Qt::white);
+  f.Shape1->SetBrush(TShape::BrushStyle::DiagonalCross, Qt::white);
+  f.Shape1->setGeometry(0, 0, 1, 65);
+  f.Shape1->hide();
+  QObject::connect(f.Shape1, &TShape::mouseDown, &f, &TForm1::Shape1MouseDown);
+
+  f.Shape2 = new TShape(&f);
+  f.Shape2->SetPenColor(QApplication::palette().color(QPalette::Shadow));
+  f.Shape2->SetBrush(TShape::BrushStyle::Clear);
+  f.Shape2->setGeometry(0, 0, 65, 65);
+  f.Shape2->hide();
+  QObject::connect(f.Shape2, &TShape::mouseDown, &f, &TForm1::Shape2MouseDown);
+
+  f.Shape1->installEventFilter(&f);
+  f.Shape2->installEventFilter(&f);
+
+  f.Label7 = MakeMarkerLabel(&f);
+  f.Label8 = MakeMarkerLabel(&f);
+}
+
+Box MarkingOverlay::BarBox() const {
+  return Box{form_.DownX, form_.DownY, form_.Shape1->width(), form_.Shape1->height()};
+}
+
+Box MarkingOverlay::FrameBox() const {
+  const TShape* s = form_.Shape2;
+  return Box{s->x(), s->y(), s->width(), s->height()};
+}
+
+void MarkingOverlay::PlaceFrame(const Box& frame) {
+  form_.Shape2->setGeometry(frame.left, frame.top, frame.width, frame.height);
+}
+
+void MarkingOverlay::PlaceLabels() {
+  const MarkerLabelPlaces at = PlaceMarkerLabels(form_.DownX, form_.DownY, form_.UpY);
+  form_.Label7->move(at.headX, at.headY);
+  form_.Label8->move(at.crownX, at.crownY);
+}
+
+void MarkingOverlay::Show(const Marking& m) {
+  TForm1& f = form_;
+  f.Shape1->setGeometry(m.bar.left, m.bar.top, m.bar.width, m.bar.height);
+  f.SizeVal->SetValue(m.headSizeMm);
+  f.PixelsPerMm = m.pixelsPerMm;
+  PlaceFrame(m.frame);
+  f.setWindowTitle(MarkingCaption(m.frame, f.PixelsPerMm, f.ImageFileName));
+  const MarkerLabelPlaces at = PlaceMarkerLabels(f.DownX, f.DownY, f.UpY);
+  f.Label7->move(at.headX, at.headY);
+  ShowHeadSize(f.SizeVal->Value());
+  ShowCrownMargin(m.crownMarginMm);
+  f.Label8->move(at.crownX, at.crownY);
+  f.Shape1->show();
+  f.Shape2->show();
+  f.Label7->show();
+  f.Label8->show();
+  Anchor();
+}
+
+void MarkingOverlay::Hide() {
+  form_.Shape1->hide();
+  form_.Shape2->hide();
+  form_.Label7->hide();
+  form_.Label8->hide();
+  anchor_.valid = false;
+}
+
+void MarkingOverlay::ShowHeadSize(int32_t mm) {
+  form_.Label7->setText(QString::number(mm));
+  form_.Label7->adjustSize();
+}
+
+void MarkingOverlay::ShowCrownMargin(int32_t mm) {
+  form_.Label8->setText(QString::number(mm));
+  form_.Label8->adjustSize();
+}
+
+void MarkingOverlay::UpdateCrownMargin() {
+  ShowCrownMargin(CrownMarginMm(form_.DownY, form_.Shape2->y(), form_.PixelsPerMm));
+}
+
+void MarkingOverlay::HideMarkers() {
+  form_.Shape1->hide();
+  form_.Label7->hide();
+  form_.Label8->hide();
+}
+
+void MarkingOverlay::ShowMarkers() {
+  form_.Shape1->show();
+  form_.Label7->show();
+  form_.Label8->show();
+}
+
+void MarkingOverlay::Anchor() {
+  const TForm1& f = form_;
+  anchor_.valid = true;
+  anchor_.pictureKey = f.Image1->Picture().cacheKey();
+  anchor_.displayed = f.Image1->DisplayedRect();
+  anchor_.downX = f.DownX;
+  anchor_.downY = f.DownY;
+  anchor_.upY = f.UpY;
+  anchor_.frame = FrameBox();
+  anchor_.pixelsPerMm = f.PixelsPerMm;
+}
+
+void MarkingOverlay::FollowDisplayedPhoto(const QSize& oldSize) {
+  TForm1& f = form_;
+  if (!anchor_.valid || f.DownY == 0 || !f.PhotoLoaded()) return;
+  const QImage& photo = f.Image1->Picture();
+  if (anchor_.pictureKey != photo.cacheKey()) {
+    // Another photo was loaded under the marking, which kept its place: take the markers as
+    // they lie over that photo at the size before this resize.
+    const TRect before = DisplayedRectFor(photo.width(), photo.height(), oldSize.width(), oldSize.height(),
+                                          f.Image1->Settings());
+    Anchor();
+    anchor_.displayed = before;
+  }
+  const std::optional<FollowedMarking> m = FollowMarking(anchor_, f.Image1->DisplayedRect());
+  if (!m) return;
+  f.DownX = m->downX;
+  f.DownY = m->downY;
+  f.UpY = m->upY;
+  f.PixelsPerMm = m->pixelsPerMm;
+  f.Shape1->setGeometry(f.DownX, f.DownY, 1, f.UpY - f.DownY);
+  PlaceFrame(m->frame);
+  PlaceLabels();
+}
+
+}  // namespace kadrio

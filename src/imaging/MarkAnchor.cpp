@@ -1,0 +1,24 @@
+#include "imaging/MarkAnchor.h"
+
+#include "imaging/PhotoCut.h"
+
+namespace kadrio {
+
+std::optional<FollowedMarking> FollowMarking(const MarkAnchor& anchor, const TRect& to) {
+  const TRect& from = anchor.displayed;
+  if (from.Width() <= 0 || from.Height() <= 0 || to.Width() <= 0 || to.Height() <= 0) return std::nullopt;
+  const Box bar = MapBox(Box{anchor.downX, anchor.downY, 0, anchor.upY - anchor.downY}, from, to);
+  FollowedMarking m;
+  m.downX = bar.left;
+  m.downY = bar.top;
+  m.upY = bar.top + bar.height;
+  m.pixelsPerMm = anchor.pixelsPerMm * to.Height() / from.Height();
+  m.frame = MapBox(anchor.frame, from, to);
+  return m;
+}
+
+MarkerLabelPlaces PlaceMarkerLabels(int32_t downX, int32_t downY, int32_t upY) {
+  return MarkerLabelPlaces{downX - 5, upY, downX - 4, downY - 12};
+}
+
+}  // namespace kadrio

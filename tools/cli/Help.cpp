@@ -1,0 +1,128 @@
+#include "cli/Help.h"
+
+#include "cli/CliSettings.h"
+#include "platform/errors.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "settings/SettingsPath.h"
+
+namespace kadrio::cli {
+
+namespace {
+
+const char* const kCommands = R"(Usage: kadrio-cli COMMAND ARGUMENTS...
+
+Commands:
+  info FILE...
+      Loads each picture as the program does and prints "FILE: WIDTHxHEIGHT FORMAT",
+      or the reason it cannot be loaded. Exit status 1 when any file failed.
+
+  convert IN OUT [STEP...] [--quality Q] [--max-kb N] [--template NAME] [--settings FILE]
+      Loads IN, applies the steps in the order given and writes OUT by its extension:
+      .jpg/.jpeg (with the print density: a photo FramWidth wide, a sheet of --tile COLS photos,
+      a paper sheet the paper's width), .png or .bmp.
+      Steps:
+        --resample WxH[:FILTER]  resample to W x H pixels; FILTER is box, triangle, hermite,
+                                 bell, bspline, lanczos3 (the default), mitchell or stretch
+        --fit N                  resample so the longer side is N pixels (Lanczos3)
+        --lighten, --darken      lighten or darken by 10 %
+        --contrast-up, --contrast-down
+                                 raise or lower the contrast by 10 %
+        --sharpen                sharpen (strength 2)
+        --tile COLSxROWS         a sheet of COLS x ROWS copies (on photo paper with --paper)
+      Sheet options (with --tile; default: Paper_Size, Paper_Gap, Cut_Lines of the Settings file):
+        --paper SIZE             lay the sheet on paper of SIZE: WxH in millimetres or one of
+                                 4x6in, 5x7in, 10x15cm, 13x18cm, A6, A5, A4, Letter; "none" for none
+        --gap MM                 millimetres between the photos on paper (0..20, default 2)
+        --cut-lines, --no-cut-lines
+                                 thin grey lines along the gaps and around the photos, or
+                                 none whatever Cut_Lines says (a sheet without paper has none)
+      JPEG options:
+        --quality Q              JPEG quality 1..100 (default: JPEG_Quality of the Settings
+                                 file in use, now @QUALITY@)
+        --template NAME          the template whose Print Cols and Width give the density
+                                 (default: the template the program last used)
+        --settings FILE          the Settings file (default: kadrio.ini beside the program)
+        --max-kb N               a JPEG of at most N kB (N x 1000 bytes): the highest quality
+                                 up to Q whose file fits is chosen and printed; nothing is
+                                 written when even quality 10 is too large (0: no limit, the
+                                 default; PNG and BMP files are written whole)
+
+  head PHOTO...
+      Finds the heads in each photo and prints "PHOTO: crown X,Y chin Y" for each, in the
+      photo's pixels, the largest (the marking the program suggests) first, and how many
+      were found when more than one; or the reason there is none ("No face found: ...").
+      Exit status 1 when any photo gave none.
+
+  photo PHOTO OUT.jpg [--crown X,Y --chin Y] [--head MM] [--dpi N] [--sheet [SHEET OPTIONS]]
+        [--quality Q] [--max-kb N] [--template NAME] [--settings FILE]
+      Makes the identity photo from the photo's own pixels. The crown point and the chin row
+      are in the photo's pixels (without both, the head command's suggestion is used, and
+      a photo where no face is found is an error; the smallest head size that keeps the frame
+      inside the photo is taken, and a photo with too little room is an error); the span
+      between them is the head size (--head MM, between
+      the template's Min Size and Max Size; Min Size by default), and the frame of the
+      template's Width x Height is laid around it as in the main window. The frame is cut
+      from the photo (white where it leaves the photo), resampled to the template's size at
+      N dots per inch (--dpi N, 0..2400; default: Capture_Dpi of the Settings file) or else
+      to Image_Size when the Settings file sets one, tiled to Print Cols x Print Rows with
+      --sheet (on photo paper as the sheet options of convert say), and saved as a JPEG that
+      prints at its true size. When the photo holds fewer pixels across the frame than the
+      resolution asks, a warning says by how much it was enlarged. Prints what it wrote:
+      the file, its pixels and print density, the head's height in mm and the JPEG quality.
+      A template with Pixels (WxH, WxH-WxH or >=WxH) sets the photo's pixel size before
+      --dpi, Capture_Dpi and Image_Size; one with Max_KB keeps a single photo's file within
+      that many kB as --max-kb does (--max-kb N overrides it; a sheet has no limit unless
+      --max-kb is given).
+
+  check FILE --template NAME [--settings FILE]
+      Reports the JPEG file's pixel size, file size and density (dots per inch from its JFIF or
+      EXIF header) and whether each is within the template's Pixels, Max_KB and the density at
+      which the file prints at the template's Width. Exit status 1 when any is not.
+
+  templates [--settings FILE]
+      Lists the templates of the Settings file: name, photo size, head size range and
+      Print Cols x Print Rows; "*" marks the template last used.
+
+  --help      this text
+  --version   the program's version
+)";
+
+const char* const kNotes = R"(
+Exit status: 0 on success, 1 on any error. A JPEG whose print density cannot be written is
+still saved; the reason is reported and the exit status is 0. A value of the Settings file
+that cannot be used (not a whole number, or outside its range) reads as its default, and a
+notice on stderr says so.
+
+Settings file: kadrio.ini beside the programs when that folder can be written, otherwise
+$XDG_CONFIG_HOME/kadrio/kadrio.ini (~/.config/kadrio/kadrio.ini); either is made on first
+use from the installed copy in share/kadrio/. In use now: @INUSE@
+)";
+
+std::string Replace(std::string text, const std::string& mark, const std::string& value) {
+  const size_t at = text.find(mark);
+  if (at != std::string::npos) text.replace(at, mark.size(), value);
+  return text;
+}
+
+}  // namespace
+
+std::string HelpText(const QString& programDir) {
+  const SettingsLocation where = DefaultSettingsLocation(programDir);
+  std::string inUse = where.path.toStdString();
+  int32_t quality = DataSettings{}.jpegQuality;
+  if (where.problem.isEmpty())
+    quality = ReadDataSettings(TIniFile(where.path)).jpegQuality;
+  else
+    inUse = WithFullStop(where.problem.toStdString());
+  return Replace(kCommands, "@QUALITY@", std::to_string(quality)) + Replace(kNotes, "@INUSE@", inUse);
+}
+
+std::string ShortUsage() {
+  return "Usage: kadrio-cli COMMAND ARGUMENTS...\n"
+         "Commands: info, convert, photo, head, check, templates.\n"
+         "For example: kadrio-cli photo photo.jpg out.jpg --template ICAO\n"
+         "Run \"kadrio-cli --help\" for every command and option.\n";
+}
+
+}  // namespace kadrio::cli
