@@ -42,6 +42,7 @@ TemplateSettings LoadTemplateSettings(const std::optional<QString>& settingsFile
   s.cols = ini.ReadInteger(s.name, QStringLiteral("Cols"), 4);
   s.rows = ini.ReadInteger(s.name, QStringLiteral("Rows"), 2);
   s.online = ParseOnlineLimits(ReadOnlineLimitsText(ini, s.name), s.name);
+  s.document = ReadDocumentRules(ini, s.name);
   return s;
 }
 

@@ -7,6 +7,7 @@
 
 #include "imaging/FrameGeometry.h"
 #include "output/OnlineLimits.h"
+#include "settings/DocumentRules.h"
 #include "settings/Settings.h"
 
 namespace kadrio::cli {
@@ -19,6 +20,7 @@ struct TemplateSettings {
   int32_t rows = 2;
   DataSettings data;     // the section "Data"
   OnlineLimits online;   // Pixels and Max_KB
+  DocumentRules document;  // Background and Eye_Line, for the photo check
 };
 
 // The Settings file the windows use when the program lives in `programDir`: "kadrio.ini" there
