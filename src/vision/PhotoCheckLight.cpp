@@ -21,7 +21,7 @@ constexpr double kExposureLow = 0.10, kExposureLowWarn = 0.05;   // linear face 
 constexpr double kExposureHigh = 0.70, kExposureHighWarn = 0.85;
 constexpr double kClippedPass = 0.1, kClippedWarn = 1;    // % of face pixels clipped
 constexpr double kRangePass = 128, kRangeWarn = 96;       // grey levels, 1st to 99th percentile
-constexpr double kSharpPass = 80, kSharpWarn = 40;        // Laplacian variance at an eye distance of 64 px
+constexpr double kSharpPass = 100, kSharpWarn = 40;        // Laplacian variance at an eye distance of 64 px
 constexpr double kCastWarn = 10;                          // a*, b* outside the natural box by this: warn
 constexpr double kFixedEyeDistance = 64;
 
@@ -225,7 +225,7 @@ void FaceLightChecks(const CheckContext& c, const Scene& s, std::vector<CheckRes
       if (!m[x]) continue;
       const uchar* px = q + 3 * x;
       sum += 0.2126 * lin[px[0]] + 0.7152 * lin[px[1]] + 0.0722 * lin[px[2]];
-      if (px[0] >= 254 || px[1] >= 254 || px[2] >= 254 || (px[0] <= 1 && px[1] <= 1 && px[2] <= 1)) ++clipped;
+      if (g[x] >= 250 || g[x] <= 5) ++clipped;
       ++histogram[g[x]];
       ++n;
     }
@@ -272,7 +272,7 @@ void FaceLightChecks(const CheckContext& c, const Scene& s, std::vector<CheckRes
     cv::meanStdDev(lap, mean, dev, mask);
     const double variance = dev[0] * dev[0];
     const Verdict sv = AtLeast(variance, kSharpPass, kSharpWarn);
-    out.push_back(Result("sharpness", sv, variance, "", "Laplacian variance at least 80 (40 at least)",
+    out.push_back(Result("sharpness", sv, variance, "", "Laplacian variance at least 100 (40 at least)",
                          sv == Verdict::Pass ? "" : "The face is blurred: hold the camera still and focus on the eyes"));
   }
 
