@@ -121,12 +121,16 @@ void BackgroundChecks(const CheckContext& c, const Scene& s, std::vector<CheckRe
   // background_colour: the mean colour against the document's.
   const cv::Scalar mean = cv::mean(rgb, s.background);
   const cv::Vec3d lab = Lab({mean[0], mean[1], mean[2]});
-  const Background rule = c.rules.background;
-  if (rule == Background::General || rule == Background::Any) {
+  std::vector<Background> choices = c.rules.backgrounds;
+  if (choices.empty()) choices.push_back(c.rules.background);
+  const bool anyLight = std::any_of(choices.begin(), choices.end(), [](Background b) {
+    return b == Background::General || b == Background::Any;
+  });
+  if (anyLight) {
     const Verdict v = AtLeast(lab[0], kLightPass, kLightWarn);
     out.push_back(Result("background_colour", v, lab[0], "L*",
-                         rule == Background::Any ? "any light colour (L* at least 70)"
-                                                 : "a plain light colour (L* at least 70; ICAO)",
+                         c.rules.background == Background::Any ? "any light colour (L* at least 70)"
+                                                               : "a plain light colour (L* at least 70; ICAO)",
                          v == Verdict::Pass ? "" : "Stand in front of a lighter wall, or light the wall too"));
   } else {
     struct Target { Background rule; std::vector<cv::Vec3d> colours; };
@@ -137,12 +141,16 @@ void BackgroundChecks(const CheckContext& c, const Scene& s, std::vector<CheckRe
         {Background::Cream, {{255, 253, 230}, {245, 240, 220}, {250, 245, 215}}},
         {Background::LightBlue, {{200, 225, 240}, {173, 216, 230}, {215, 230, 245}}}};
     double best = 1e9;
-    for (const Target& t : targets)
-      if (t.rule == rule)
-        for (const cv::Vec3d& col : t.colours) best = std::min(best, DeltaE(lab, Lab(col)));
+    std::string names;
+    for (Background rule : choices) {
+      names += (names.empty() ? "" : " or ") + std::string(BackgroundName(rule));
+      for (const Target& t : targets)
+        if (t.rule == rule)
+          for (const cv::Vec3d& col : t.colours) best = std::min(best, DeltaE(lab, Lab(col)));
+    }
     const Verdict v = AtMost(best, kColourPass, kColourWarn);
-    out.push_back(Result("background_colour", v, best, "ΔE", std::string(BackgroundName(rule)) + ", within ΔE 6 (12 at most)",
-                         v == Verdict::Pass ? "" : std::string("Stand in front of a plain ") + BackgroundName(rule) + " wall"));
+    out.push_back(Result("background_colour", v, best, "ΔE", names + ", within ΔE 6 (12 at most)",
+                         v == Verdict::Pass ? "" : "Stand in front of a plain " + names + " wall"));
   }
 
   // background_shadow: the background next to the head against the background further off,
