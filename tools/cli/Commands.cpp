@@ -295,6 +295,7 @@ int RunPhoto(const QStringList& args, const Streams& io) {
   SheetPicture sheet;
   IdentityPhoto made = MakeIdentityPhoto(photo, single, s);
   ReportNotice(QString::fromStdString(made.notice), io);
+  ReportNotice(QString::fromStdString(made.straightened), io);
   const QImage singlePhoto = made.picture;
   sheet.picture = std::move(made.picture);
   if (request.sheet)
