@@ -8,6 +8,7 @@
 
 #include "forms/FormLook.h"
 #include "forms/Unit1.h"
+#include "forms/PhotoCheckWindow.h"
 #include "imaging/PaperSheet.h"
 #include "imaging/PaperSize.h"
 #include "platform/PictureLimits.h"
@@ -99,6 +100,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
   resize(258, 240 + kStatusBarHeight);
   LayoutChildren();
+  Check = new PhotoCheckPanel(this, StatusBar1, PopupMenu1);
 }
 
 TForm2::~TForm2() {
@@ -162,6 +164,7 @@ void TForm2::FormCloseQuery() {
 void TForm2::SetState(const PictureState& state) {
   State = state;
   Tiled = state.kind != PictureKind::SinglePhoto;
+  RecheckShownPicture(*this);
 }
 
 // ---------------------------------------------------------------- hand-over
@@ -252,6 +255,7 @@ void TForm2::Adjust(Change change) {
   history_.insert(history_.begin(), Recorded{State, windowTitle()});
   change(Picture());
   Image1->PictureChanged();
+  RecheckShownPicture(*this);
 }
 
 void TForm2::LIghtenimage1Click() { Adjust([](QImage& p) { Lighten(p, 10); }); }
