@@ -182,14 +182,14 @@ void TForm2::TakeCapture(const QImage& captured) {
 
 void TForm2::ShowCaptureNotice(const QString& notice) {
   NoticeText->setText(notice);
-  if (notice.isEmpty()) return;
   WidenForStatusTexts();
 }
 
 void TForm2::WidenForStatusTexts() {
   // The small window would cut both texts short: widen it until the status text and the
   // notice can be read whole.
-  const int needed = StatusText->sizeHint().width() + NoticeText->sizeHint().width() + kStatusBarSlack;
+  const int needed = StatusText->sizeHint().width() + NoticeText->sizeHint().width() +
+                     (Check ? Check->Summary->sizeHint().width() : 0) + kStatusBarSlack;
   if (width() < needed) resize(needed, height());
 }
 
