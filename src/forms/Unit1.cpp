@@ -22,6 +22,8 @@
 #include "forms/Unit3.h"
 #include "imaging/CaptureSize.h"
 #include "imaging/PhotoCut.h"
+#include "imaging/Straighten.h"
+#include "vision/EyeLine.h"
 #include "imaging/PixelsRule.h"
 #include "platform/PictureLimits.h"
 #include "forms/Unit4.h"
@@ -430,7 +432,16 @@ void TForm1::Cut1Click() {
   }
 
   QImage captured;
-  if (fromPhoto) {
+  QString straightened;
+  // With Straighten, a leaning eye line is levelled in the one resampling of the cut.
+  const std::optional<vision::EyeLine> eyes =
+      fromPhoto && Straighten ? vision::FindEyeLine(Image1->Picture()) : std::nullopt;
+  if (eyes && ShouldStraighten(eyes->rollDegrees)) {
+    captured = CutStraightened(Image1->Picture(), cut, eyes->rollDegrees, eyes->centreX, eyes->centreY,
+                               target.resample ? target.width : cut.width,
+                               target.resample ? target.height : cut.height);
+    straightened = StraightenedText(eyes->rollDegrees);
+  } else if (fromPhoto) {
     // The photo's own pixels under the frame, the outline on the cut's outermost pixels.
     captured = CutFrame(Image1->Picture(), cut,
                         NoFrame ? std::nullopt : std::optional<uint32_t>(Shape2->PenColor().rgb()));
@@ -446,14 +457,15 @@ void TForm1::Cut1Click() {
     captured = surface.convertToFormat(kWorkingFormat);
     captured.setDevicePixelRatio(1.0);
   }
-  if (target.resample) ResizeToRect(captured, Rect(0, 0, target.width, target.height), 5);
+  if (target.resample && straightened.isEmpty()) ResizeToRect(captured, Rect(0, 0, target.width, target.height), 5);
   Shape2->SetPenClear(false);
 
   Form2->TakeCapture(captured);
   QStringList notices{QString::fromStdString(EnlargementNotice(cut.width, target)), SettingsNotice};
   notices.removeAll(QString());
+  if (!straightened.isEmpty()) notices.prepend(straightened);
   SettingsNotice.clear();  // said once
-  Form2->ShowCaptureNotice(notices.join(QStringLiteral("  ")));
+  Form2->ShowCaptureNotice(notices.join(QStringLiteral("; ")));
 }
 
 // ---------------------------------------------------------------- templates
@@ -481,6 +493,7 @@ void TForm1::ApplyDataSettings(const DataSettings& settings) {
   PaperGap = settings.paperGap;
   CutLines = settings.cutLines;
   Suggester->SetEnabled(settings.suggestHead == 1);
+  Straighten = settings.straighten;
 }
 
 void TForm1::LoadTemplate(const QString& name) {

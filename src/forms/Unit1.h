@@ -99,7 +99,8 @@ class TForm1 : public QWidget {
   QAction* About1;
   QAction* Settings1;  // opens the Settings window
   QString opdFileName;  // the open dialog's last choice, offered again next time
-  HeadSuggester* Suggester;  // lays the found head's marking after a load when Suggest_Head is on
+  HeadSuggester* Suggester;
+  bool Straighten = false;   // Straighten: a capture from the photo's pixels levels the eye line  // lays the found head's marking after a load when Suggest_Head is on
 
   bool PhotoLoaded() const { return Image1->HasGraphic(); }
   FrameTemplate CurrentFrameTemplate() const;

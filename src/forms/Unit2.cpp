@@ -8,6 +8,7 @@
 
 #include "forms/FormLook.h"
 #include "forms/Unit1.h"
+#include "forms/PhotoCheckWindow.h"
 #include "imaging/PaperSheet.h"
 #include "imaging/PaperSize.h"
 #include "platform/PictureLimits.h"
@@ -109,6 +110,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
   resize(258, 240 + kStatusBarHeight);
   LayoutChildren();
+  Check = new PhotoCheckPanel(this, StatusBar1, PopupMenu1);
 }
 
 TForm2::~TForm2() {
@@ -203,6 +205,7 @@ void TForm2::FormCloseQuery() {
 void TForm2::SetState(const PictureState& state) {
   State = state;
   Tiled = state.kind != PictureKind::SinglePhoto;
+  RecheckShownPicture(*this);
 }
 
 // ---------------------------------------------------------------- hand-over
@@ -220,14 +223,14 @@ void TForm2::TakeCapture(const QImage& captured) {
 
 void TForm2::ShowCaptureNotice(const QString& notice) {
   NoticeText->setText(notice);
-  if (notice.isEmpty()) return;
   WidenForStatusTexts();
 }
 
 void TForm2::WidenForStatusTexts() {
   // The small window would cut both texts short: widen it until the status text and the
   // notice can be read whole.
-  const int needed = StatusText->sizeHint().width() + NoticeText->sizeHint().width() + kStatusBarSlack;
+  const int needed = StatusText->sizeHint().width() + NoticeText->sizeHint().width() +
+                     (Check ? Check->Summary->sizeHint().width() : 0) + kStatusBarSlack;
   if (width() < needed) resize(needed, height());
 }
 
@@ -293,6 +296,7 @@ void TForm2::Adjust(Change change) {
   history_.insert(history_.begin(), Recorded{State, windowTitle()});
   change(Picture());
   Image1->PictureChanged();
+  RecheckShownPicture(*this);
 }
 
 void TForm2::LIghtenimage1Click() { Adjust([](QImage& p) { Lighten(p, 10); }); }

@@ -13,6 +13,8 @@
 
 namespace kadrio {
 
+class PhotoCheckPanel;
+
 // True exactly while the result picture is a sheet (of Cols x Rows or for photo paper).
 extern bool Tiled;
 
@@ -40,6 +42,7 @@ class TForm2 : public QWidget {
   QAction* Saveanimage1;
   QAction* Print1;
   TBitMapList* BL;
+  PhotoCheckPanel* Check = nullptr;  // the photo check's summary, menu item and window
 
   long double SheetWidthMm = 0;
   long double SheetHeightMm = 0;

@@ -16,6 +16,7 @@ const std::vector<IntegerKey>& DataIntegerKeys() {
       {"Paper_Gap", 2, 0, kMaxPaperGapMm},
       {"Cut_Lines", 0, INT32_MIN, INT32_MAX},
       {"Suggest_Head", 0, 0, 1},
+      {"Straighten", 0, 0, 1},
   };
   return keys;
 }
@@ -61,6 +62,7 @@ DataSettings ReadDataSettings(const TIniFile& ini, QStringList* notices) {
   s.paperGap = ReadBounded(ini, notices, "Paper_Gap");
   s.cutLines = ReadBounded(ini, notices, "Cut_Lines") != 0;
   s.suggestHead = ReadBounded(ini, notices, "Suggest_Head");
+  s.straighten = ReadBounded(ini, notices, "Straighten") == 1;
   return s;
 }
 

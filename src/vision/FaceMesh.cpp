@@ -49,10 +49,12 @@ std::optional<FaceMeshPoints> RunFaceMesh(const cv::Mat& rgb, const MeshCrop& cr
   result.presence = 1 / (1 + std::exp(-score->ptr<float>()[0]));
   const float* v = landmarks->ptr<float>();
   result.points.reserve(kMeshPoints);
+  result.depth.reserve(kMeshPoints);
   for (int i = 0; i < kMeshPoints; ++i) {
     const cv::Point2d p(v[3 * i], v[3 * i + 1]);
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
     result.points.push_back(FromSquare(p, crop.centre, crop.side, crop.angle, kMeshInput));
+    result.depth.push_back(double(v[3 * i + 2]) * crop.side / kMeshInput);
   }
   return result;
 }

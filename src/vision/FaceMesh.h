@@ -26,6 +26,7 @@ struct MeshCrop {
 
 struct FaceMeshPoints {
   std::vector<cv::Point2d> points;  // 468, in the picture's pixels
+  std::vector<double> depth;        // 468, in the picture's pixels: smaller is nearer the camera
   float presence = 0;               // 0..1: how sure the network is that a face is there
 };
 

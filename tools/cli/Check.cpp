@@ -1,37 +1,134 @@
 #include "cli/Check.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 
 #include "cli/Arguments.h"
-#include "cli/CliSettings.h"
+#include "formats/PictureRegistry.h"
 #include "output/JpegHeader.h"
 #include "platform/errors.h"
-#include "platform/numbers.h"
 
 namespace kadrio::cli {
 
 namespace {
 
-std::string Fixed(double value, int decimals) {
+using vision::CheckResult;
+using vision::Verdict;
+
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (const unsigned char ch : text) {
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += char(ch);
+    } else if (ch < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", ch);
+      out += esc;
+    } else {
+      out += char(ch);
+    }
+  }
+  return out + "\"";
+}
+
+std::string Number(double v) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::snprintf(text, sizeof text, "%.6g", v);
   return text;
 }
 
-// "  pixels:    600x600      ok, within Pixels 600x600-1200x1200"
-void Line(const Streams& io, const char* what, const std::string& value, bool ok, const std::string& rule) {
-  std::string label = std::string(what) + ":";
-  label.resize(std::max<size_t>(label.size() + 1, 12), ' ');
-  io.out << "  " << label << value << " - " << (ok ? "ok" : "NOT OK") << ", " << rule << "\n";
+std::string ValueText(const CheckResult& r) {
+  if (!r.value) return "-";
+  const double v = *r.value;
+  std::string text = Number(std::abs(v) >= 100 ? std::round(v) : std::round(v * 100) / 100);
+  if (!r.unit.empty()) text += (r.unit == "%" || r.unit == "°" ? "" : " ") + r.unit;
+  return text;
+}
+
+// "✔ pass", "! warn", "✘ fail", "- not checked": a mark that does not rely on colour.
+std::string Mark(Verdict v) {
+  switch (v) {
+    case Verdict::Pass: return "✔ pass";
+    case Verdict::Warn: return "! warn";
+    case Verdict::Fail: return "✘ fail";
+    case Verdict::NotChecked: break;
+  }
+  return "- not checked";
+}
+
+// Pads a UTF-8 text with blanks to `width` characters.
+std::string Pad(const std::string& text, size_t width) {
+  size_t chars = 0;
+  for (const unsigned char ch : text)
+    if ((ch & 0xC0) != 0x80) ++chars;
+  return text + std::string(chars < width ? width - chars : 1, ' ');
+}
+
+void PrintTable(const vision::PhotoReport& report, const QString& file, const QString& name, const Streams& io) {
+  io.out << file.toStdString() << " against the rules of the template \"" << name.toStdString() << "\":\n";
+  for (const CheckResult& r : report.checks) {
+    io.out << "  " << Pad(r.id, 18) << Pad(Mark(r.verdict), 15) << Pad(ValueText(r), 12) << r.requirement;
+    if (!r.advice.empty()) io.out << (r.requirement.empty() ? "" : ". ") << r.advice;
+    io.out << "\n";
+  }
+  io.out << vision::SummaryLine(report).toStdString() << " (overall: " << vision::VerdictWord(report.verdict)
+         << "; this says how the photo did against the rules checked, not whether it will be accepted)\n";
+}
+
+void PrintJson(const vision::PhotoReport& report, const QString& file, const QString& name, const Streams& io) {
+  io.out << "{\"file\": " << Json(file.toStdString()) << ", \"template\": " << Json(name.toStdString())
+         << ", \"verdict\": " << Json(vision::VerdictWord(report.verdict)) << ", \"checks\": [";
+  bool first = true;
+  for (const CheckResult& r : report.checks) {
+    io.out << (first ? "" : ", ") << "{\"id\": " << Json(r.id) << ", \"verdict\": " << Json(vision::VerdictWord(r.verdict))
+           << ", \"value\": " << (r.value && std::isfinite(*r.value) ? Number(*r.value) : std::string("null"))
+           << ", \"unit\": " << Json(r.unit) << ", \"requirement\": " << Json(r.requirement)
+           << ", \"advice\": " << Json(r.advice) << "}";
+    first = false;
+  }
+  io.out << "]}\n";
 }
 
 }  // namespace
 
+vision::PhotoRules PhotoRulesOf(const TemplateSettings& s, std::string* notice) {
+  vision::PhotoRules rules;
+  rules.widthMm = s.frame.framWidth;
+  rules.heightMm = s.frame.framHeight;
+  rules.headMinMm = s.frame.min;
+  rules.headMaxMm = s.frame.max;
+  rules.pixels = s.online.pixels;
+  rules.maxKb = s.online.maxKb;
+  if (s.document.eyeLine) {
+    rules.eyeLineMinMm = s.document.eyeLine->minMm;
+    rules.eyeLineMaxMm = s.document.eyeLine->maxMm;
+  }
+  std::string said = s.document.notice.toStdString();
+  if (!s.document.background.isEmpty()) {
+    if (const auto list = vision::ParseBackgrounds(s.document.background.toStdString())) {
+      rules.background = list->front();
+      if (list->size() > 1) rules.backgrounds = *list;
+    }
+    else
+      said += (said.empty() ? "" : ". ") + ("Background \"" + s.document.background.toStdString() +
+                                           "\" is not any, nor colours from white, off-white, light grey, cream and light blue; "
+                                           "the general rules are used");
+  }
+  if (notice) *notice = said;
+  return rules;
+}
+
+std::string PhotoSummary(const QImage& photo, double dpi, const TemplateSettings& s) {
+  return vision::SummaryLine(vision::CheckPhoto(photo, dpi, PhotoRulesOf(s))).toStdString();
+}
+
 int RunCheck(const QStringList& args, const Streams& io) {
   std::optional<QString> file, templateName, settingsFile;
+  bool json = false;
   for (qsizetype i = 0; i < args.size(); ++i) {
     const std::string word = args[i].toStdString();
     const auto value = [&]() -> QString {
@@ -42,6 +139,8 @@ int RunCheck(const QStringList& args, const Streams& io) {
       templateName = value();
     } else if (word == "--settings") {
       settingsFile = value();
+    } else if (word == "--json") {
+      json = true;
     } else if (word.rfind("--", 0) == 0 && word.size() > 2) {
       throw UsageError("Unknown option " + word + " for check");
     } else if (file) {
@@ -50,54 +149,41 @@ int RunCheck(const QStringList& args, const Streams& io) {
       file = args[i];
     }
   }
-  if (!file) throw UsageError("check needs a JPEG file");
-  if (!templateName) throw UsageError("check needs --template NAME, the template whose rules the file must meet");
+  if (!file) throw UsageError("check needs a photo file");
+  if (!templateName) throw UsageError("check needs --template NAME, the template whose rules the photo is checked against");
 
-  const TemplateSettings s = LoadTemplateSettings(settingsFile, templateName, io.programDir);
-  JpegHeaderInfo header;
+  // A template that does not exist, or a file that cannot be read, is status 2.
+  TemplateSettings s;
+  QImage photo;
+  vision::PhotoFile facts;
+  double dpi = 0;
   try {
-    header = ReadJpegHeader(*file);
-  } catch (const FileError&) {
+    s = LoadTemplateSettings(settingsFile, templateName, io.programDir);
+    if (!QFileInfo(*file).isFile()) throw FileError("\"" + file->toStdString() + "\" is not a file that exists");
+    facts.bytes = QFileInfo(*file).size();
+    try {
+      dpi = ReadJpegHeader(*file).dpi;
+    } catch (const Error&) {
+      dpi = 0;  // not a JPEG: no density in its header
+    }
+    photo = PictureRegistry::Instance().LoadFromFile(*file);
+  } catch (const UsageError&) {
     throw;
-  } catch (const Error& e) {
-    throw Error("\"" + file->toStdString() + "\" cannot be checked. " + e.what());
+  } catch (const std::exception& e) {
+    io.err << "kadrio-cli: " << MessageOf(e) << "\n";
+    return 2;
   }
-  const int64_t bytes = QFileInfo(*file).size();
+  std::string notice;
+  const vision::PhotoRules rules = PhotoRulesOf(s, &notice);
+  if (!notice.empty()) io.err << "kadrio-cli: " << WithFullStop(notice) << "\n";
 
-  io.out << file->toStdString() << " against the template \"" << s.name.toStdString() << "\":\n";
-  bool allOk = true;
-  const auto report = [&](const char* what, const std::string& value, bool ok, const std::string& rule) {
-    Line(io, what, value, ok, rule);
-    allOk = allOk && ok;
-  };
-
-  const std::string size = std::to_string(header.width) + "x" + std::to_string(header.height);
-  if (s.online.pixels.kind == PixelsRule::Kind::None)
-    report("pixels", size, true, "the template has no Pixels rule");
+  const vision::PhotoReport report = vision::CheckPhoto(photo, dpi, rules, facts);
+  if (json)
+    PrintJson(report, *file, s.name, io);
   else
-    report("pixels", size, MeetsPixelsRule(s.online.pixels, header.width, header.height),
-           "Pixels " + PixelsRuleText(s.online.pixels));
-
-  const std::string kib = std::to_string(bytes) + " bytes (" + KbText(bytes).toStdString() + " kB)";
-  if (s.online.maxKb <= 0)
-    report("file size", kib, true, "the template has no Max_KB limit");
-  else
-    report("file size", kib, bytes <= MaxKbBytes(s.online.maxKb),
-           "Max_KB " + std::to_string(s.online.maxKb) + " (" + std::to_string(MaxKbBytes(s.online.maxKb)) +
-               " bytes)");
-
-  const int32_t widthMm = s.frame.framWidth;
-  if (header.dpi <= 0) {
-    report("density", "none", false,
-           "the file does not say how large it prints; the template's Width is " + std::to_string(widthMm) + " mm");
-  } else {
-    const double printedMm = double(header.width) / header.dpi * double(MmPerInch);
-    report("density", Fixed(header.dpi, header.dpi == std::floor(header.dpi) ? 0 : 2) + " dpi (" + header.densityFrom + ")",
-           widthMm > 0 && std::abs(printedMm - widthMm) <= kPrintWidthToleranceMm,
-           "prints " + Fixed(printedMm, 1) + " mm wide, the template's Width is " + std::to_string(widthMm) + " mm");
-  }
+    PrintTable(report, *file, s.name, io);
   io.out.flush();
-  return allOk ? 0 : 1;
+  return report.verdict == Verdict::Fail ? 1 : 0;
 }
 
 }  // namespace kadrio::cli

@@ -1,18 +1,23 @@
 #pragma once
-// "kadrio-cli check FILE --template NAME": a JPEG file against a template's rules for online
-// forms (Pixels, Max_KB) and its print density against the template's Width.
+// "kadrio-cli check FILE --template NAME [--json]": the photo check of a file against a
+// template's rules (vision/PhotoCheck.h), as a table or one JSON object.
 #include <QStringList>
 
+#include "cli/CliSettings.h"
 #include "cli/Commands.h"
+#include "vision/PhotoCheck.h"
 
 namespace kadrio::cli {
 
-// The printed width may differ from the template's Width by this much (the density is a whole
-// number of dots per inch, so a file printing exactly at the Width is rare).
-inline constexpr double kPrintWidthToleranceMm = 0.5;
+// The template's rules as the photo check takes them. An unknown Background reads as the
+// general rules and adds a sentence to `notice`.
+vision::PhotoRules PhotoRulesOf(const TemplateSettings& s, std::string* notice = nullptr);
 
-// Prints one line each for the pixel size, the file size and the density with whether it is
-// within the template's rules; returns 1 when any is not, else 0.
+// The table, or the JSON object; exit status 0 for pass or warn, 1 for a failure, 2 for a
+// file that cannot be read or a template that does not exist.
 int RunCheck(const QStringList& args, const Streams& io);
+
+// "Photo check: 2 warnings, 1 failure" for a photo just made, as `photo` prints it.
+std::string PhotoSummary(const QImage& photo, double dpi, const TemplateSettings& s);
 
 }  // namespace kadrio::cli

@@ -107,6 +107,7 @@ TemplateSettings LoadTemplateSettings(const std::optional<QString>& settingsFile
   s.online = ReadOnlineLimits(ReadOnlineLimitsText(ini, s.name), s.name, &limitsNotice);
   if (!limitsNotice.isEmpty()) notices << limitsNotice;
   s.notice = notices.join(QLatin1Char(' '));
+  s.document = ReadDocumentRules(ini, s.name);
   return s;
 }
 

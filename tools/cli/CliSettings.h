@@ -8,6 +8,7 @@
 
 #include "imaging/FrameGeometry.h"
 #include "output/OnlineLimits.h"
+#include "settings/DocumentRules.h"
 #include "settings/Settings.h"
 #include "settings/SettingsPath.h"
 
@@ -22,6 +23,7 @@ struct TemplateSettings {
   DataSettings data;     // the section "Data"
   OnlineLimits online;   // Pixels and Max_KB
   QString notice;        // values read as their defaults because they could not be used
+  DocumentRules document;  // Background and Eye_Line, for the photo check
 };
 
 // The Settings file the windows use when the program lives in `programDir`: "kadrio.ini" there

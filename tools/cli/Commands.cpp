@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/Arguments.h"
+#include "cli/Check.h"
 #include "cli/CliSettings.h"
 #include "cli/Head.h"
 #include "cli/Options.h"
@@ -149,6 +150,8 @@ int RunPhoto(const QStringList& args, const Streams& io) {
   SheetPicture sheet;
   IdentityPhoto made = MakeIdentityPhoto(photo, single, s);
   ReportNotice(QString::fromStdString(made.notice), io);
+  ReportNotice(QString::fromStdString(made.straightened), io);
+  const QImage singlePhoto = made.picture;
   sheet.picture = std::move(made.picture);
   if (p.request.sheet)
     ReportNotice(QString::fromStdString(TileSheet(sheet, s.cols, s.rows, p.sheet, s,
@@ -169,6 +172,9 @@ int RunPhoto(const QStringList& args, const Streams& io) {
     line += " (" + std::to_string(QFileInfo(p.out).size()) + " bytes, " +
             KbText(QFileInfo(p.out).size()).toStdString() + " kB of the " + std::to_string(maxKb) + " kB allowed)";
   io.out << line << ".\n";
+  io.out << (p.request.sheet ? std::string("Photo check: a sheet is not checked")
+                             : PhotoSummary(singlePhoto, density.dpi, s))
+         << "\n";
   io.out.flush();
   return 0;
 }

@@ -73,12 +73,22 @@ Commands:
       A template with Pixels (WxH, WxH-WxH or >=WxH) sets the photo's pixel size before
       --dpi, Capture_Dpi and Image_Size; one with Max_KB keeps a single photo's file within
       that many kB as --max-kb does (--max-kb N overrides it; a sheet has no limit unless
-      --max-kb is given).
+      --max-kb is given). After writing, the photo check's summary line is printed
+      ("Photo check: 2 warnings, 1 failure"; a sheet is not checked).
 
-  check FILE --template NAME [--settings FILE]
-      Reports the JPEG file's pixel size, file size and density (dots per inch from its JFIF or
-      EXIF header) and whether each is within the template's Pixels, Max_KB and the density at
-      which the file prints at the template's Width. Exit status 1 when any is not.
+  check FILE --template NAME [--settings FILE] [--json]
+      The photo check: finds the face in the photo and checks it against the template's
+      rules (head height Min..Max, Eye_Line, Background, or ICAO's general rules where the
+      template has none): faces, head_height, frame_inside, eye_line, centring, roll, yaw,
+      pitch, eyes_open, mouth_closed, eye_distance, background_plain, background_colour,
+      background_shadow, face_light, exposure, dynamic_range, sharpness, colour_cast, and the
+      file's pixels (Pixels), file_size (Max_KB, in kB of 1000 bytes) and density (prints at
+      Width within 0.5 mm; from the JPEG's JFIF or EXIF header). Prints a table of pass /
+      warn / fail / not checked with the value, the requirement and advice; --json prints one
+      object {"file", "template", "verdict", "checks": [{"id", "verdict", "value", "unit",
+      "requirement", "advice"}]}. It says how the photo did against the rules checked, not
+      whether an authority will accept it. Exit status 0 for pass or warn, 1 for a failure,
+      2 for a file that cannot be read or a template that does not exist.
 
   templates [--settings FILE]
       Lists the templates of the Settings file: name, photo size, head size range and

@@ -1,0 +1,202 @@
+#include "forms/PhotoCheckWindow.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace kadrio {
+
+QString VerdictMark(vision::Verdict verdict) {
+  switch (verdict) {
+    case vision::Verdict::Pass: return QStringLiteral("✔ pass");
+    case vision::Verdict::Warn: return QStringLiteral("! warn");
+    case vision::Verdict::Fail: return QStringLiteral("✘ fail");
+    case vision::Verdict::NotChecked: break;
+  }
+  return QStringLiteral("– not checked");
+}
+
+namespace {
+
+QString ValueText(const vision::CheckResult& r) {
+  if (!r.value) return QStringLiteral("–");
+  const double v = *r.value;
+  QString text = QString::number(std::abs(v) >= 100 ? std::round(v) : std::round(v * 100) / 100);
+  const QString unit = QString::fromStdString(r.unit);
+  if (!unit.isEmpty()) text += (unit == "%" || unit == QStringLiteral("°") ? "" : " ") + unit;
+  return text;
+}
+
+}  // namespace
+
+PhotoCheckWindow::PhotoCheckWindow(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Photo check"));
+  auto* layout = new QVBoxLayout(this);
+  Heading = new QLabel(this);
+  Heading->setWordWrap(true);
+  Table = new QTableWidget(0, 5, this);
+  Table->setHorizontalHeaderLabels({QStringLiteral("Result"), QStringLiteral("Check"), QStringLiteral("Value"),
+                                    QStringLiteral("Requirement"), QStringLiteral("Advice")});
+  Table->verticalHeader()->hide();
+  Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Table->horizontalHeader()->setStretchLastSection(true);
+  Table->setAccessibleName(QStringLiteral("Photo check results"));
+  layout->addWidget(Heading);
+  layout->addWidget(Table);
+  resize(1000, 620);
+}
+
+void PhotoCheckWindow::Show(const vision::PhotoReport& report, const QString& templateName) {
+  Heading->setText(QStringLiteral("%1. Checked against the rules of the template \"%2\" (ICAO's general rules "
+                                  "where it states none). This says how the photo did against these rules; "
+                                  "it does not say whether an authority accepts it.")
+                       .arg(vision::SummaryLine(report), templateName));
+  Table->setRowCount(int(report.checks.size()));
+  int row = 0;
+  for (const vision::CheckResult& r : report.checks) {
+    const QStringList cells = {VerdictMark(r.verdict), QString::fromStdString(r.id), ValueText(r),
+                               QString::fromStdString(r.requirement), QString::fromStdString(r.advice)};
+    for (int c = 0; c < cells.size(); ++c) Table->setItem(row, c, new QTableWidgetItem(cells[c]));
+    ++row;
+  }
+  Table->resizeColumnsToContents();
+  Table->setColumnWidth(3, std::min(Table->columnWidth(3), 330));
+}
+
+PhotoCheckPanel::PhotoCheckPanel(QWidget* owner, QStatusBar* bar, QMenu* menu) : QObject(owner), owner_(owner) {
+  Summary = new QLabel(owner);
+  Summary->setAccessibleName(QStringLiteral("Photo check summary"));
+  Summary->setToolTip(QStringLiteral("Click to see every check"));
+  Summary->setCursor(Qt::PointingHandCursor);
+  Summary->installEventFilter(this);
+  bar->addPermanentWidget(Summary);
+  MenuItem = new QAction(QStringLiteral("Photo check..."), owner);
+  menu->addSeparator();
+  menu->addAction(MenuItem);
+  connect(MenuItem, &QAction::triggered, this, &PhotoCheckPanel::OpenWindow);
+}
+
+PhotoCheckPanel::~PhotoCheckPanel() {
+  for (auto& r : runs_) r->cancel = true;
+  for (auto& r : runs_)
+    if (r->thread.joinable()) r->thread.join();
+}
+
+bool PhotoCheckPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Summary && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    OpenWindow();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void PhotoCheckPanel::Check(const QImage& picture, double dpi, const vision::PhotoRules& rules,
+                            const QString& templateName) {
+  sheet_ = false;
+  templateName_ = templateName;
+  for (auto& r : runs_) r->cancel = true;
+  Summary->setText(QStringLiteral("Photo check: checking..."));
+  auto run = std::make_unique<Run>();
+  run->id = ++next_;
+  const quint64 id = run->id;
+  const std::atomic<bool>* cancel = &run->cancel;
+  try {
+    run->thread = std::thread([this, picture, dpi, rules, cancel, id] {
+      vision::PhotoReport report;
+      try {
+        report = vision::CheckPhoto(picture, dpi, rules, std::nullopt, cancel);
+      } catch (...) {
+        report = {};
+      }
+      // This object outlives the thread (its destructor joins), so posting to it is safe.
+      QMetaObject::invokeMethod(this, [this, id, report] { Answer(id, report); }, Qt::QueuedConnection);
+    });
+  } catch (const std::system_error&) {
+    Summary->setText(QStringLiteral("Photo check: not run"));
+    return;
+  }
+  runs_.push_back(std::move(run));
+}
+
+void PhotoCheckPanel::Answer(quint64 id, const vision::PhotoReport& report) {
+  const auto done = std::find_if(runs_.begin(), runs_.end(), [id](const auto& r) { return r->id == id; });
+  if (done != runs_.end()) {
+    (*done)->thread.join();
+    runs_.erase(done);
+  }
+  if (id != next_ || sheet_) return;  // a newer picture is being checked, or a sheet is shown
+  report_ = report;
+  Summary->setText(vision::SummaryLine(report));
+  if (Window && Window->isVisible()) Window->Show(report_, templateName_);
+  emit Checked();
+}
+
+void PhotoCheckPanel::SheetShown() {
+  sheet_ = true;
+  for (auto& r : runs_) r->cancel = true;
+  report_ = {};
+  Summary->setText(QStringLiteral("Photo check: a sheet is not checked"));
+  if (Window && Window->isVisible()) Window->Show(report_, templateName_);
+}
+
+void PhotoCheckPanel::OpenWindow() {
+  if (!Window) Window = new PhotoCheckWindow(owner_);
+  Window->Show(report_, templateName_);
+  Window->show();
+  Window->raise();
+}
+
+}  // namespace kadrio
+
+// ---------------------------------------------------------------- the result window's picture
+
+#include "forms/Unit1.h"
+#include "forms/Unit2.h"
+#include "settings/DocumentRules.h"
+#include "settings/SettingsPath.h"
+
+namespace kadrio {
+
+void RecheckShownPicture(TForm2& form) {
+  if (!form.Check || !Form1) return;
+  if (form.State.kind != PictureKind::SinglePhoto) {
+    form.Check->SheetShown();
+    return;
+  }
+  vision::PhotoRules rules;
+  rules.widthMm = Form1->W->Value();
+  rules.heightMm = Form1->H->Value();
+  rules.headMinMm = Form1->Min->Value();
+  rules.headMaxMm = Form1->Max->Value();
+  try {
+    const OnlineLimits online = Form1->CurrentOnlineLimits();
+    rules.pixels = online.pixels;
+    rules.maxKb = online.maxKb;
+  } catch (const std::exception&) {
+    // Unreadable fields: the file checks go without them; saving says what is wrong.
+  }
+  const QString name = Form1->Country->currentText();
+  const DocumentRules doc = ReadDocumentRules(TIniFile(SettingsFilePath()), name);
+  if (doc.eyeLine) {
+    rules.eyeLineMinMm = doc.eyeLine->minMm;
+    rules.eyeLineMaxMm = doc.eyeLine->maxMm;
+  }
+  if (const auto list = vision::ParseBackgrounds(doc.background.toStdString()); list && !doc.background.isEmpty()) {
+    rules.background = list->front();
+    if (list->size() > 1) rules.backgrounds = *list;
+  }
+  const QImage& picture = form.Picture();
+  const PictureDensity d = DensityOf(form.State, picture.width(), Form1->Cols->Value(), Form1->W->Value());
+  form.Check->Check(picture, d.reason.isEmpty() ? d.dpi : 0, rules, name);
+}
+
+}  // namespace kadrio

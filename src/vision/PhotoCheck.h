@@ -1,0 +1,83 @@
+#pragma once
+// The photo check: a finished photo (its pixels and print density) against a document's rules.
+// Finds the face in the photo itself, so a photo made elsewhere is checked the same way.
+// Pure: no widget, no file; safe to call from any thread.
+#include <QImage>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "imaging/PixelsRule.h"
+
+namespace kadrio::vision {
+
+enum class Verdict { Pass, Warn, Fail, NotChecked };
+
+// "pass", "warn", "fail", "not checked".
+const char* VerdictWord(Verdict verdict);
+
+struct CheckResult {
+  std::string id;                // "faces", "head_height", ... (the command line's JSON uses them)
+  Verdict verdict = Verdict::NotChecked;
+  std::optional<double> value;   // the measured value, in `unit`; none when not measured
+  std::string unit;              // "mm", "°", "%", "px", "ΔE", ... ("" for a count or a ratio)
+  std::string requirement;       // what the rule asks, e.g. "29–34 mm"
+  std::string advice;            // one line a person can act on; for NotChecked, the reason
+};
+
+// A document's background rule: the colour its note names, or any light plain colour.
+enum class Background { General, White, OffWhite, LightGrey, Cream, LightBlue, Any };
+
+// "white", "off-white", "light grey", "cream", "light blue", "any"; "" for General.
+// ParseBackground reads those (case and blanks ignored) and nothing for anything else.
+const char* BackgroundName(Background background);
+std::optional<Background> ParseBackground(const std::string& text);
+// A list of colours separated by commas ("cream,light grey"), each as ParseBackground reads it.
+std::optional<std::vector<Background>> ParseBackgrounds(const std::string& text);
+
+// The template's rules the check uses. Absent Background and Eye_Line keys give ICAO's general
+// rules: a plain light background, the eye line at 50–70 % of the height (a warning only).
+struct PhotoRules {
+  double widthMm = 35;
+  double heightMm = 45;
+  double headMinMm = 32;
+  double headMaxMm = 36;
+  Background background = Background::General;
+  std::vector<Background> backgrounds; // when the document accepts several colours: any of them
+                                       // passes (empty: `background` alone)
+  std::optional<double> eyeLineMinMm;  // eye line above the bottom edge, when the document
+  std::optional<double> eyeLineMaxMm;  // states it (both or neither)
+  PixelsRule pixels;                   // Pixels (none: no rule)
+  int32_t maxKb = 0;                   // Max_KB (0: no limit)
+};
+
+// What is known of the photo's file, for the file checks; a capture not yet saved has none.
+struct PhotoFile {
+  int64_t bytes = -1;     // the file's size; below 0 when unknown
+  bool decoded = true;    // false: the file does not decode to a whole picture
+};
+
+struct PhotoReport {
+  std::vector<CheckResult> checks;  // in the order of CheckIds()
+  Verdict verdict = Verdict::Pass;  // the worst of the checks (NotChecked counts as Pass)
+  int warnings = 0;
+  int failures = 0;
+};
+
+// Every check's id, in the order the report lists them.
+const std::vector<std::string>& CheckIds();
+
+// Runs every check. `dpi` is the photo's print density (0 or less: unknown, the density and
+// the millimetre checks are then not checked). `file` adds the file checks' facts. When
+// `cancel` becomes true, returns as soon as it can (the report is then incomplete).
+PhotoReport CheckPhoto(const QImage& photo, double dpi, const PhotoRules& rules,
+                       const std::optional<PhotoFile>& file = std::nullopt,
+                       const std::atomic<bool>* cancel = nullptr);
+
+// "Photo check: 2 warnings, 1 failure", "Photo check: all 21 checks passed", ...
+QString SummaryLine(const PhotoReport& report);
+
+}  // namespace kadrio::vision
