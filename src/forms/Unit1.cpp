@@ -1,12 +1,16 @@
 #include "forms/Unit1.h"
 
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QAbstractItemView>
 #include <QFileInfo>
+#include <QStyle>
 #include <QMimeData>
 #include <QPalette>
 #include <QThread>
@@ -15,6 +19,7 @@
 
 #include "forms/HeadSuggestion.h"
 #include "forms/TemplatePanel.h"
+#include "forms/WindowPlace.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "imaging/CaptureSize.h"
@@ -70,8 +75,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   SizeVal = new TValidateEdit(this);
   SizeVal->hide();
   connect(SizeVal, &QLineEdit::textChanged, this, [this] { SizeValChange(); });
+  for (TValidateEdit* size : {W, H}) connect(size, &QLineEdit::textChanged, this, [this] { ShowTemplateInUse(); });
   BuildMenu();
   Suggester = new HeadSuggester(this);
+  connect(Suggester, &HeadSuggester::NoFaceFound, this, [this] {
+    Overlay.ShowNotice(QStringLiteral("No face found: drag from the top of the head down to the chin."));
+  });
   FormCreate();
 }
 
@@ -148,6 +157,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::resizeEvent(QResizeEvent* event) {
   Image1->setGeometry(rect());
   Overlay.FollowDisplayedPhoto(event->oldSize());
+  Overlay.PlaceCornerLabels();
   QWidget::resizeEvent(event);
 }
 
@@ -261,6 +271,7 @@ void TForm1::Loadafile1Click() {
   Image1->SetPicture(photo);
   ImageFileName = QFileInfo(path).fileName();
   ImageFilePath = QFileInfo(path).absoluteFilePath();
+  PhotoShown();
   Suggester->PhotoLoaded();
 }
 
@@ -280,10 +291,19 @@ void TForm1::LoadShowingFailure(const QString& path) {
     ImageFileName = QFileInfo(path).fileName();
     ImageFilePath = QFileInfo(path).absoluteFilePath();
     Image2->hide();
+    PhotoShown();
     Suggester->PhotoLoaded();
   } catch (const std::exception& e) {
     dialogs::ShowPlainMessage(QString::fromStdString(e.what()));
   }
+}
+
+void TForm1::PhotoShown() {
+  Overlay.Hide();
+  Overlay.ShowNotice(QString());
+  DownX = DownY = UpY = 0;
+  PixelsPerMm = 0;
+  setWindowTitle(QStringLiteral("Kadrio - ") + ImageFileName);
 }
 
 // ---------------------------------------------------------------- marking
@@ -291,6 +311,7 @@ void TForm1::LoadShowingFailure(const QString& path) {
 void TForm1::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
   if (button == Qt::RightButton || !PhotoLoaded()) return;
   Suggester->UserMarking();
+  Overlay.ShowNotice(QString());
   if (Shape1->isVisible()) {
     Overlay.Hide();
     DownY = 0;
@@ -306,6 +327,18 @@ void TForm1::Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, int, i
   if (UpY - DownY < kMinimumMarkPixels) return;
   // MarkHead refuses a Min below 1 before anything moves.
   Overlay.Show(MarkHead(DownX, DownY, UpY, CurrentFrameTemplate()));
+  Overlay.ShowNotice(QString());
+}
+
+void TForm1::RelayMarking() {
+  if (!Overlay.Anchored() || DownY == 0 || PixelsPerMm == 0 || !PhotoLoaded()) return;
+  const Marking m = kadrio::RelayMarking(Overlay.BarBox(), SizeVal->Value(), CurrentFrameTemplate());
+  if (m.headSizeMm != SizeVal->Value()) SizeVal->SetValue(m.headSizeMm);
+  PixelsPerMm = m.pixelsPerMm;
+  Overlay.PlaceFrame(m.frame);
+  Overlay.ShowCrownMargin(m.crownMarginMm);
+  setWindowTitle(MarkingCaption(m.frame, PixelsPerMm, ImageFileName));
+  Overlay.Anchor();
 }
 
 void TForm1::SizeValChange() { Overlay.ShowHeadSize(SizeVal->Value()); }
@@ -403,7 +436,18 @@ void TForm1::Cut1Click() {
 
 // ---------------------------------------------------------------- templates
 
-void TForm1::RebuildTemplateList() { Country->RebuildList(TemplateNames(TIniFile(SettingsFilePath()))); }
+void TForm1::RebuildTemplateList() {
+  const QStringList names = SortedTemplateNames(TemplateNames(TIniFile(SettingsFilePath())));
+  Country->RebuildList(names);
+  // The drop-down is as wide as the longest name needs, so none is cut short.
+  const QFontMetrics fm(Country->view()->font());
+  int widest = 0;
+  for (const QString& n : names) widest = std::max(widest, fm.horizontalAdvance(n));
+  Country->view()->setMinimumWidth(widest + 2 * Country->view()->frameWidth() + 24 +
+                                   Country->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+}
+
+void TForm1::ShowTemplateInUse() { Overlay.ShowTemplateInUse(CurrentTemplate, W->Value(), H->Value()); }
 
 void TForm1::LoadSettings() {
   RebuildTemplateList();
@@ -428,6 +472,8 @@ void TForm1::ApplyDataSettings(const DataSettings& settings) {
 
 void TForm1::LoadTemplate(const QString& name) {
   ShowTemplateRecord(*this, ReadTemplateRecord(TIniFile(SettingsFilePath()), name));
+  ShowTemplateInUse();
+  RelayMarking();
 }
 
 void TForm1::CountrySelect() {
@@ -442,6 +488,7 @@ void TForm1::Button4Click() {
   CurrentTemplate = name;
   TIniFile ini(SettingsFilePath());
   WriteTemplateRecord(ini, name, PanelTemplateRecord(*this));
+  ShowTemplateInUse();
   RebuildTemplateList();
 }
 
@@ -453,10 +500,24 @@ void TForm1::Button1Click() {
   RebuildTemplateList();
 }
 
+void TForm1::PlaceOnScreen(const QRect& available) {
+  const QString stored =
+      TIniFile(SettingsFilePath()).ReadString(kDataSection, QString::fromLatin1(kMainWindowKey), QString()).trimmed();
+  if (stored.isEmpty()) return;
+  rememberPlace_ = true;
+  const QByteArray place = QByteArray::fromBase64(stored.toLatin1(), QByteArray::Base64UrlEncoding);
+  if (stored.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0 || !restoreGeometry(place))
+    setGeometry(PortraitOpening(available));
+}
+
 bool TForm1::FormCloseQuery() {
   try {
     TIniFile ini(SettingsFilePath());
     ini.WriteString(kDataSection, QStringLiteral("Save_Country"), CurrentTemplate);
+    if (rememberPlace_)
+      ini.WriteString(kDataSection, QString::fromLatin1(kMainWindowKey),
+                      QString::fromLatin1(saveGeometry().toBase64(QByteArray::Base64UrlEncoding |
+                                                                  QByteArray::OmitTrailingEquals)));
   } catch (const std::exception& e) {
     // The window closes all the same; the user learns that the choice was not kept.
     HandleException(e);

@@ -53,6 +53,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   Image1 = new TImageRect(this);
   Image1->Settings() = ViewSettings{false, true, false};
   Image1->SetPicture(QImage());
+  Image1->SetSmoothReduction(true);
   Image1->setContextMenuPolicy(Qt::CustomContextMenu);
 
   StatusBar1 = new QStatusBar(this);
@@ -137,10 +138,11 @@ void TForm2::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TForm2::FormResize() {
-  StatusText->setText(QStringLiteral("   Image Size:%1x%2 pixels")
-                          .arg(Image1->DisplayedWidth())
-                          .arg(Image1->DisplayedHeight()));
+void TForm2::FormResize() { ShowPictureSize(); }
+
+void TForm2::ShowPictureSize() {
+  const QImage& p = Image1->Picture();
+  StatusText->setText(QStringLiteral("   Image Size:%1x%2 pixels").arg(p.width()).arg(p.height()));
 }
 
 void TForm2::FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift) {
@@ -172,6 +174,7 @@ void TForm2::TakeCapture(const QImage& captured) {
   history_.clear();
   TakeTemplateSize();
   SetState(PictureState{});
+  ShowPictureSize();
   show();
   raise();
   activateWindow();
@@ -203,7 +206,10 @@ void TForm2::iletheimage1Click() {
   const int32_t rows = Form1->Rows->Value();
   const int32_t framWidth = Form1->W->Value();
   const int32_t framHeight = Form1->H->Value();
-  Image1->SetPicture(TileImage(Picture(), cols, rows));
+  QImage sheet = TileImage(Picture(), cols, rows);
+  Record();
+  Image1->SetPicture(sheet);
+  ShowPictureSize();
   SetState(PictureState{PictureKind::Sheet});
   const double mmPerInch = static_cast<double>(MmPerInch);
   SheetWidthMm = Product32(cols, framWidth);
@@ -227,7 +233,10 @@ void TForm2::TileOnPaper() {
   request.rows = Form1->Rows->Value();
   const PaperSheetLayout layout = LayOutPaperSheet(request);
   if (!layout.fits) throw Error(layout.refusal.toStdString());
-  Image1->SetPicture(MakePaperSheet(Picture(), layout, request.cutLines));
+  QImage sheet = MakePaperSheet(Picture(), layout, request.cutLines);
+  Record();
+  Image1->SetPicture(sheet);
+  ShowPictureSize();
   SetState(PictureState{PictureKind::PaperSheet, layout.paperWidthMm, layout.paperHeightMm});
   const double mmPerInch = static_cast<double>(MmPerInch);
   SheetWidthMm = layout.paperWidthMm;
@@ -240,18 +249,26 @@ void TForm2::TileOnPaper() {
 void TForm2::Resize1Click() {
   const TRect r = Image1->DisplayedRect();
   CheckMadePictureSize(r.Width(), r.Height(), "Resize to view");
+  if (r.Width() == Picture().width() && r.Height() == Picture().height()) return;  // nothing to lower
+  Record();
   ResizeToRect(Picture(), r, 5);
   Image1->PictureChanged();
+  ShowPictureSize();
 }
 
 // ---------------------------------------------------------------- adjustments
 
-template <class Change>
-void TForm2::Adjust(Change change) {
+void TForm2::Record() {
   BL->Insert(Picture(), 0);
   history_.insert(history_.begin(), Recorded{State, windowTitle()});
+}
+
+template <class Change>
+void TForm2::Adjust(Change change) {
+  Record();
   change(Picture());
   Image1->PictureChanged();
+  ShowPictureSize();
 }
 
 void TForm2::LIghtenimage1Click() { Adjust([](QImage& p) { Lighten(p, 10); }); }
@@ -275,6 +292,7 @@ void TForm2::UNDO1Click() {
     BL->Delete(0);
   }
   Image1->PictureChanged();
+  ShowPictureSize();
 }
 
 // ---------------------------------------------------------------- output
@@ -285,7 +303,9 @@ void TForm2::Copy1Click() {
 }
 
 void TForm2::Saveanimage1Click() {
-  const QString proposal = ProposedSavePath(Form1->ImageFilePath, CurrentTemplate);
+  const QString proposal = State.kind == PictureKind::SinglePhoto
+                               ? ProposedSavePath(Form1->ImageFilePath, CurrentTemplate)
+                               : ProposedSheetSavePath(Form1->ImageFilePath, CurrentTemplate);
   QString path = dialogs::hooks().savePicture(this, dialogs::ToQtFilter(QString::fromLatin1(kSaveFilter)),
                                               QStringLiteral("jpg"), proposal);
   if (path.isEmpty()) return;

@@ -59,6 +59,8 @@ class TForm2 : public QWidget {
   void ShowCaptureNotice(const QString& notice);
 
   void FormResize();
+  // The status text states the picture's own size; called after every change of the picture.
+  void ShowPictureSize();
   void FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift);
   void FormCloseQuery();
   void iletheimage1Click();
@@ -82,6 +84,8 @@ class TForm2 : public QWidget {
  private:
   template <class Change>
   void Adjust(Change change);
+  // Keeps the picture, its state and caption for UNDO before an operation changes them.
+  void Record();
   void TileOnPaper();
   // Saves the file within `maxKb` KiB at the highest quality that fits, reported in the status
   // text; throws Error, writing nothing, when even the lowest quality does not fit.

@@ -40,6 +40,13 @@ int32_t TImageRect::DisplayedWidth() { return DisplayedRect().Width(); }
 
 int32_t TImageRect::DisplayedHeight() { return DisplayedRect().Height(); }
 
+void TImageRect::SetSmoothReduction(bool on) {
+  if (smoothReduction_ == on) return;
+  smoothReduction_ = on;
+  scaledFor_ = QSize();
+  update();
+}
+
 void TImageRect::paintEvent(QPaintEvent*) {
   if (!hasGraphic_ || picture_.isNull()) return;
   const TRect r = ComputeRect();
@@ -50,10 +57,11 @@ void TImageRect::paintEvent(QPaintEvent*) {
     painter.drawImage(QPoint(r.Left, r.Top), picture_);
     return;
   }
-  // Whole rows and columns dropped or repeated, no smoothing; cached so a repaint
-  // of a large photo does not scale it again.
+  // Whole rows and columns dropped or repeated, no smoothing (unless a reduction is to be
+  // smooth); cached so a repaint of a large photo does not scale it again.
   if (scaledFor_ != size) {
-    scaledCache_ = picture_.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const bool smooth = smoothReduction_ && size.width() <= picture_.width() && size.height() <= picture_.height();
+    scaledCache_ = picture_.scaled(size, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
     scaledFor_ = size;
   }
   painter.drawImage(QPoint(r.Left, r.Top), scaledCache_);

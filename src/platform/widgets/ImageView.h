@@ -25,6 +25,9 @@ class TImageRect : public QWidget {
   void PictureChanged();
 
   ViewSettings& Settings() { return settings_; }
+  // A picture drawn smaller than it is is filtered smoothly instead of dropping rows and
+  // columns; off by default. Only the drawing changes, never the picture.
+  void SetSmoothReduction(bool on);
 
   TRect DisplayedRect();
   int32_t DisplayedWidth();
@@ -50,6 +53,7 @@ class TImageRect : public QWidget {
   // The picture scaled to the last painted rectangle, kept until either changes.
   QImage scaledCache_;
   QSize scaledFor_;
+  bool smoothReduction_ = false;
 };
 
 }  // namespace kadrio
