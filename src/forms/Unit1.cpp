@@ -1,16 +1,11 @@
 #include "forms/Unit1.h"
 
-
-#include <algorithm>
-
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QAbstractItemView>
 #include <QFileInfo>
-#include <QStyle>
 #include <QMimeData>
 #include <QPalette>
 #include <QThread>
@@ -42,22 +37,6 @@ namespace kadrio {
 
 TForm1* Form1 = nullptr;
 QString CurrentTemplate = QStringLiteral("UK");
-
-const char* const kOpenPictureFilter =
-    "All(*.png;*.jpg;*.jpeg;*.bmp;*.emf;*.wmf)|*.png;*.jpg;*.jpeg;*.bmp;*.emf;*.wmf|"
-    "Portable Network Graphics (*.png)|*.png|"
-    "JPEG Image Files (*.jpg)|*.jpg|"
-    "JPEG Image Files (*.jpeg)|*.jpeg|"
-    "Windows Bitmap (*.bmp)|*.bmp|"
-    "Enhanced Metafiles (*.emf)|*.emf|"
-    "Metafiles (*.wmf)|*.wmf";
-
-QString OpenPictureFilter(const std::vector<std::string>& extensions) {
-  QStringList patterns;
-  for (const std::string& e : extensions) patterns << QStringLiteral("*.") + QString::fromStdString(e);
-  return QString::fromLatin1(kOpenPictureFilter) + QStringLiteral("|All pictures Kadrio reads|") +
-         patterns.join(u';') + QStringLiteral("|All files|*");
-}
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Form1 = this;
@@ -438,13 +417,7 @@ void TForm1::Cut1Click() {
 
 void TForm1::RebuildTemplateList() {
   const QStringList names = SortedTemplateNames(TemplateNames(TIniFile(SettingsFilePath())));
-  Country->RebuildList(names);
-  // The drop-down is as wide as the longest name needs, so none is cut short.
-  const QFontMetrics fm(Country->view()->font());
-  int widest = 0;
-  for (const QString& n : names) widest = std::max(widest, fm.horizontalAdvance(n));
-  Country->view()->setMinimumWidth(widest + 2 * Country->view()->frameWidth() + 24 +
-                                   Country->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  ListTemplateNames(*this, names);
 }
 
 void TForm1::ShowTemplateInUse() { Overlay.ShowTemplateInUse(CurrentTemplate, W->Value(), H->Value()); }
@@ -501,13 +474,8 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::PlaceOnScreen(const QRect& available) {
-  const QString stored =
-      TIniFile(SettingsFilePath()).ReadString(kDataSection, QString::fromLatin1(kMainWindowKey), QString()).trimmed();
-  if (stored.isEmpty()) return;
-  rememberPlace_ = true;
-  const QByteArray place = QByteArray::fromBase64(stored.toLatin1(), QByteArray::Base64UrlEncoding);
-  if (stored.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0 || !restoreGeometry(place))
-    setGeometry(PortraitOpening(available));
+  const TIniFile ini(SettingsFilePath());
+  rememberPlace_ = PlaceFromStored(*this, ini.ReadString(kDataSection, QString::fromLatin1(kMainWindowKey), {}), available);
 }
 
 bool TForm1::FormCloseQuery() {
@@ -515,9 +483,7 @@ bool TForm1::FormCloseQuery() {
     TIniFile ini(SettingsFilePath());
     ini.WriteString(kDataSection, QStringLiteral("Save_Country"), CurrentTemplate);
     if (rememberPlace_)
-      ini.WriteString(kDataSection, QString::fromLatin1(kMainWindowKey),
-                      QString::fromLatin1(saveGeometry().toBase64(QByteArray::Base64UrlEncoding |
-                                                                  QByteArray::OmitTrailingEquals)));
+      ini.WriteString(kDataSection, QString::fromLatin1(kMainWindowKey), StoredPlace(*this));
   } catch (const std::exception& e) {
     // The window closes all the same; the user learns that the choice was not kept.
     HandleException(e);

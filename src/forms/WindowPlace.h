@@ -5,6 +5,7 @@
 // closed, which the window records there on closing.
 #include <QRect>
 #include <QString>
+#include <QWidget>
 
 namespace kadrio {
 
@@ -13,5 +14,12 @@ inline constexpr const char* kMainWindowKey = "Main_Window";
 // The client area for a portrait photo on a screen whose available area is `available`: two
 // thirds of its height, four fifths as wide as high (a 3:4 photo with room to spare), centred.
 QRect PortraitOpening(const QRect& available);
+
+// Places the window as the key's value `stored` says; false (the window left as it is) when the
+// value is empty, as when the key is absent.
+bool PlaceFromStored(QWidget& window, const QString& stored, const QRect& available);
+
+// The window's place as the key records it.
+QString StoredPlace(const QWidget& window);
 
 }  // namespace kadrio
