@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/MarkAnchor.h"
+#include "platform/errors.h"
 
 using namespace kadrio;
 
@@ -80,4 +81,36 @@ TEST(FollowMarking, NothingWhenEitherRectangleIsEmpty) {
 TEST(PlaceMarkerLabels, HeadSizeBelowTheChinCrownMarginAboveTheCrown) {
   EXPECT_EQ(PlaceMarkerLabels(200, 100, 400), (MarkerLabelPlaces{195, 400, 196, 88}));
   EXPECT_EQ(PlaceMarkerLabels(0, 5, 15), (MarkerLabelPlaces{-5, 15, -4, -7}));
+}
+
+TEST(RelayMarking, TheFrameTakesTheNewTemplatesAspectAroundTheSameBar) {
+  const Box bar{200, 100, 1, 300};
+  struct Case {
+    FrameTemplate t;
+    int32_t headIn, headOut;
+  } cases[] = {
+      {FrameTemplate{51, 51, 25, 35}, 29, 29},  // within the range: the head size stays
+      {FrameTemplate{35, 45, 32, 36}, 29, 32},  // below it: Min
+      {FrameTemplate{35, 45, 20, 25}, 29, 25},  // above it: Max
+      {FrameTemplate{35, 45, 30, 20}, 29, 30},  // Max below Min: Min
+  };
+  for (const Case& c : cases) {
+    const Marking m = RelayMarking(bar, c.headIn, c.t);
+    EXPECT_EQ(m.bar, bar);
+    EXPECT_EQ(m.headSizeMm, c.headOut);
+    EXPECT_EQ(m.pixelsPerMm, ScaleFor(300, c.headOut));
+    EXPECT_EQ(m.frame, LayFrame(bar, m.pixelsPerMm, c.t.framWidth, c.t.framHeight));
+    EXPECT_NEAR(double(m.frame.width) / m.frame.height, double(c.t.framWidth) / c.t.framHeight, 0.01);
+    EXPECT_EQ(m.crownMarginMm, CrownMarginMm(100, m.frame.top, m.pixelsPerMm));
+  }
+  // The same as a fresh drag lays for that template, when the head size is its Min.
+  const FrameTemplate usa{51, 51, 25, 35};
+  const Marking drag = MarkHead(200, 100, 400, usa);
+  const Marking relaid = RelayMarking(bar, 25, usa);
+  EXPECT_EQ(relaid.frame, drag.frame);
+  EXPECT_EQ(relaid.crownMarginMm, drag.crownMarginMm);
+}
+
+TEST(RelayMarking, AMinBelowOneIsRefused) {
+  EXPECT_THROW(RelayMarking(Box{200, 100, 1, 300}, 29, FrameTemplate{35, 45, 0, 34}), Error);
 }

@@ -125,7 +125,7 @@ TEST_F(Capture, ASecondCaptureReplacesThePictureAndEmptiesTheHistory) {
   CtrlR();
   Form2->LIghtenimage1->trigger();
   Form2->iletheimage1->trigger();
-  ASSERT_EQ(Form2->BL->Count(), 1);
+  ASSERT_EQ(Form2->BL->Count(), 2);  // before the lightening and before the tiling
   ASSERT_TRUE(Tiled);
   // Nudged: the frame is taken at its new place.
   CtrlKey(Form1, Qt::Key_Right);

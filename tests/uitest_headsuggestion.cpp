@@ -353,16 +353,18 @@ TEST_F(HeadSuggestion, NothingFoundOrAFailingFinderChangesNothingAndSaysNothing)
     finder->answer = a;
     if (Form1->Shape1->isVisible()) QTest::mouseClick(Form1->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     // First with no marking shown, then with one from the photo before.
-    const QString caption = Form1->windowTitle();
     Drop(path);
     EXPECT_FALSE(Answer(++answer));
     EXPECT_FALSE(Form1->Shape1->isVisible());
-    EXPECT_EQ(Form1->windowTitle(), caption);
+    EXPECT_EQ(Form1->windowTitle(), "Kadrio - face.png");
     Drag(Form1->Image1, QPoint(200, 100), QPoint(200, 200));
-    const std::string marked = MarkingShown();
+    ASSERT_TRUE(Form1->Shape1->isVisible());
+    // A new load drops the marking of the photo before, whatever the finder answers.
     Drop(path);
     EXPECT_FALSE(Answer(++answer));
-    EXPECT_EQ(MarkingShown(), marked);
+    EXPECT_FALSE(Form1->Shape1->isVisible());
+    EXPECT_FALSE(Form1->Shape2->isVisible());
+    EXPECT_EQ(Form1->windowTitle(), "Kadrio - face.png");
   }
   EXPECT_TRUE(dialogs->errors.isEmpty()) << dialogs->errors.join("\n").toStdString();
   EXPECT_TRUE(dialogs->plainMessages.isEmpty());

@@ -166,17 +166,17 @@ TEST_F(Loading, ADroppedPathIsCutTo255Characters) {
   EXPECT_EQ(Form1->ImageFileName, QString(room, 'p') + ".png");
 }
 
-TEST_F(Loading, ASecondPhotoLoadsUnderTheFrame) {
+TEST_F(Loading, ASecondPhotoDropsTheFirstPhotosMarking) {
   DropFiles({MakePng("one.png", QSize(500, 330), Qt::red)});
+  EXPECT_EQ(Form1->windowTitle(), "Kadrio - one.png");
   Drag(Form1->Image1, QPoint(200, 100), QPoint(200, 200));
-  const QRect frame = Form1->Shape2->geometry();
-  const QString caption = Form1->windowTitle();
+  ASSERT_TRUE(Form1->Shape2->isVisible());
   DropFiles({MakePng("two.png", QSize(500, 330), Qt::blue)});
   EXPECT_EQ(Form1->ImageFileName, "two.png");
-  EXPECT_TRUE(Form1->Shape2->isVisible());
-  EXPECT_TRUE(Form1->Shape1->isVisible());
-  EXPECT_EQ(Form1->Shape2->geometry(), frame);
-  EXPECT_EQ(Form1->windowTitle(), caption);  // still names one.png until the next marking
+  EXPECT_FALSE(Form1->Shape2->isVisible());
+  EXPECT_FALSE(Form1->Shape1->isVisible());
+  EXPECT_EQ(Form1->PixelsPerMm, 0);
+  EXPECT_EQ(Form1->windowTitle(), "Kadrio - two.png");
 }
 
 // A file manager offers copy and move and proposes a move (Shift held): the drop still ends as

@@ -144,9 +144,9 @@ TEST_F(MainWindow, MarkingLaysBarFrameLabelsAndCaption) {
   EXPECT_EQ(Form1->Shape1->geometry(), QRect(200, 100, 1, 300));
   EXPECT_EQ(FrameRect(), QRect(20, 17, 362, 466));
   EXPECT_EQ(Form1->windowTitle(), "45.0mm(1.8in)  35.0mm(1.4in) photo.jpg");
-  EXPECT_EQ(Form1->Label7->text(), "29");
+  EXPECT_EQ(Form1->Label7->text(), "29 mm");
   EXPECT_EQ(Form1->Label7->pos(), QPoint(195, 400));
-  EXPECT_EQ(Form1->Label8->text(), "8");
+  EXPECT_EQ(Form1->Label8->text(), "crown 8 mm");
   EXPECT_EQ(Form1->Label8->pos(), QPoint(196, 88));
   EXPECT_EQ(Form1->SizeVal->Value(), 29);
   for (QWidget* marker : {static_cast<QWidget*>(Form1->Shape1), static_cast<QWidget*>(Form1->Shape2),
@@ -165,8 +165,8 @@ TEST_F(MainWindow, HeadSizeStepAndNudges) {
   EXPECT_EQ(Form1->SizeVal->Value(), 30);
   EXPECT_EQ(static_cast<double>(Form1->PixelsPerMm), 10.0);
   EXPECT_EQ(FrameRect(), QRect(26, 25, 350, 450));
-  EXPECT_EQ(Form1->Label8->text(), "8");
-  EXPECT_EQ(Form1->Label7->text(), "30");
+  EXPECT_EQ(Form1->Label8->text(), "crown 8 mm");
+  EXPECT_EQ(Form1->Label7->text(), "30 mm");
   EXPECT_EQ(Form1->windowTitle(), caption);
   // The main keyboard's plus and minus step as well.
   CtrlKey(Form1, Qt::Key_Plus);
@@ -197,10 +197,10 @@ TEST_F(MainWindow, ThreeStepsThenCtrlUp) {
   EXPECT_EQ(static_cast<double>(Form1->PixelsPerMm), 6.25);
   EXPECT_EQ(FrameRect().height(), 281);
   EXPECT_EQ(FrameRect().top(), 60);
-  EXPECT_EQ(Form1->Label8->text(), "6");
+  EXPECT_EQ(Form1->Label8->text(), "crown 6 mm");
   CtrlKey(Form1, Qt::Key_Up);
   EXPECT_EQ(FrameRect().top(), 57);
-  EXPECT_EQ(Form1->Label8->text(), "7");
+  EXPECT_EQ(Form1->Label8->text(), "crown 7 mm");
 }
 
 TEST_F(MainWindow, StepAtMaxUndoesNudges) {

@@ -58,8 +58,8 @@ TEST_F(ResultWindow, HandOverShowsThePictureWithTheMainCaption) {
   EXPECT_EQ(Form2->BL->Count(), 0);
   EXPECT_FALSE(Tiled);
   EXPECT_EQ(Form2->windowTitle(), "45.0mm(1.8in)  35.0mm(1.4in) photo.jpg");
-  // Shown in the initial 258 x 240 view: the status gives the displayed size.
-  EXPECT_EQ(Status(), "   Image Size:186x240 pixels");
+  // Shown reduced in the initial 258 x 240 view: the status gives the picture's own size.
+  EXPECT_EQ(Status(), "   Image Size:413x531 pixels");
 }
 
 TEST_F(ResultWindow, TilingMakesTheSheetAndItsCaption) {
@@ -74,8 +74,9 @@ TEST_F(ResultWindow, TilingMakesTheSheetAndItsCaption) {
   EXPECT_TRUE(Tiled);
   EXPECT_EQ(Form2->windowTitle(), "90.0mm(3.5in) 140.0mm(5.5in)");
   EXPECT_EQ(static_cast<double>(Form2->SheetWidthMm), 140.0);
-  EXPECT_EQ(Form2->BL->Count(), 0);
-  EXPECT_EQ(Status(), status);  // not rebuilt until the window is resized
+  EXPECT_EQ(Form2->BL->Count(), 1);  // the single photo, for UNDO
+  EXPECT_NE(Status(), status);
+  EXPECT_EQ(Status(), "   Image Size:1652x1062 pixels");
 
   Form2->iletheimage1->trigger();
   EXPECT_EQ(Form2->Picture().size(), QSize(6608, 2124));
@@ -112,15 +113,15 @@ TEST_F(ResultWindow, OversizedOrNegativeSheetsAreRefusedAndNothingChanges) {
   }
 }
 
-TEST_F(ResultWindow, StatusTextFollowsResizesOnly) {
+TEST_F(ResultWindow, StatusTextFollowsThePictureNotTheView) {
   Capture(PatternPhoto(150, 200));
   EXPECT_EQ(Status(), "   Image Size:150x200 pixels");
-  // A second capture into the shown window leaves the text until the next resize.
+  // A second capture into the shown window states its own size at once.
   Capture(PatternPhoto(413, 531));
-  EXPECT_EQ(Status(), "   Image Size:150x200 pixels");
+  EXPECT_EQ(Status(), "   Image Size:413x531 pixels");
   Form2->resize(300, 323);
   QCoreApplication::processEvents();
-  EXPECT_EQ(Status(), "   Image Size:233x300 pixels");
+  EXPECT_EQ(Status(), "   Image Size:413x531 pixels");
 }
 
 TEST_F(ResultWindow, ResizeToViewShrinksToTheDisplayedSize) {
@@ -128,7 +129,8 @@ TEST_F(ResultWindow, ResizeToViewShrinksToTheDisplayedSize) {
   Form2->Resize1->trigger();
   EXPECT_EQ(Form2->Picture().size(), QSize(186, 240));
   EXPECT_EQ(Form2->Picture().format(), QImage::Format_BGR888);
-  EXPECT_EQ(Form2->BL->Count(), 0);
+  EXPECT_EQ(Form2->BL->Count(), 1);  // the full picture, for UNDO
+  EXPECT_EQ(Status(), "   Image Size:186x240 pixels");
 
   Capture(PatternPhoto(150, 200));
   const QImage before = Form2->Picture().copy();

@@ -1,6 +1,8 @@
 // The first start with the shipped Settings file: its templates listed, its first one selected.
 #include "FormsFixture.h"
 
+#include <algorithm>
+
 #include "forms/HeadSuggestion.h"
 #include "settings/IniFile.h"
 
@@ -20,8 +22,11 @@ TEST_F(Shipped, FirstStartListsTheShippedTemplatesWithTheFirstSelected) {
   sections.removeAll(QStringLiteral("Data"));
   ASSERT_EQ(Form1->Country->count(), sections.size());
   EXPECT_GT(sections.size(), 40);
+  // Listed by name, whatever the file's order.
+  std::sort(sections.begin(), sections.end(),
+            [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
   for (int i = 0; i < sections.size(); ++i) EXPECT_EQ(Form1->Country->itemText(i), sections[i]);
-  EXPECT_EQ(Form1->Country->currentIndex(), 0);
+  EXPECT_EQ(Form1->Country->currentIndex(), sections.indexOf(QStringLiteral("ICAO")));
   EXPECT_EQ(Form1->Country->currentText(), "ICAO");
   EXPECT_EQ(CurrentTemplate, "ICAO");
   EXPECT_EQ(Form1->W->Value(), 35);

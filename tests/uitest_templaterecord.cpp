@@ -96,3 +96,9 @@ TEST(RefuseReservedName, BlankAndTheSettingsSectionAreRefused) {
     EXPECT_THROW(RefuseReservedName(QString::fromLatin1(name)), Error) << '"' << name << '"';
   for (const char* name : {"UK", "Data2", "My data"}) EXPECT_NO_THROW(RefuseReservedName(QString::fromLatin1(name)));
 }
+
+TEST(SortedTemplateNames, ByNameIgnoringCaseKeepingTheFileOrderOfEqualNames) {
+  EXPECT_EQ(SortedTemplateNames({"zeta", "USA-DV", "alpha", "Japan", "UK", "Beta", "uk"}),
+            (QStringList{"alpha", "Beta", "Japan", "UK", "uk", "USA-DV", "zeta"}));
+  EXPECT_TRUE(SortedTemplateNames({}).isEmpty());
+}

@@ -140,7 +140,7 @@ TEST_F(Templates, SaveUnderANewNameAppendsTheSection) {
   Form1->Additional->setPlainText("line one\nline two");
   Form1->Button4->click();
   EXPECT_EQ(CurrentTemplate, "Canada");
-  EXPECT_EQ(ListedNames(), (QStringList{"UK", "USA", "Canada"}));
+  EXPECT_EQ(ListedNames(), (QStringList{"Canada", "UK", "USA"}));  // the list is sorted by name
   EXPECT_EQ(Form1->Country->currentIndex(), -1);
   EXPECT_EQ(Form1->Country->currentText(), "Canada");
   const QByteArray file = ReadSettings();

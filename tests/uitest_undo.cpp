@@ -89,6 +89,7 @@ TEST_F(Undo, DarkenOnASheetUndoesToTheSheet) {
 TEST_F(Undo, UndoAcrossATilingBringsBackThePhotoWithItsStateAndCaption) {
   const QString photoCaption = Form2->windowTitle();
   Form2->LIghtenimage1->trigger();
+  const QImage lightened = Pic().copy();
   Form2->iletheimage1->trigger();
   const QString sheetCaption = Form2->windowTitle();
   ASSERT_NE(sheetCaption, photoCaption);
@@ -97,9 +98,13 @@ TEST_F(Undo, UndoAcrossATilingBringsBackThePhotoWithItsStateAndCaption) {
   EXPECT_TRUE(Tiled);
   EXPECT_EQ(Form2->State.kind, PictureKind::Sheet);
   EXPECT_EQ(Form2->windowTitle(), sheetCaption);
-  Form2->UNDO1->trigger();  // back past the tiling: the single photo again
-  EXPECT_TRUE(SamePixels(Pic(), captured));
+  Form2->UNDO1->trigger();  // back past the tiling: the single photo again, as it was tiled
+  EXPECT_TRUE(SamePixels(Pic(), lightened));
   EXPECT_FALSE(Tiled);
+  EXPECT_EQ(Form2->State.kind, PictureKind::SinglePhoto);
+  EXPECT_EQ(Form2->windowTitle(), photoCaption);
+  Form2->UNDO1->trigger();  // and before the lightening
+  EXPECT_TRUE(SamePixels(Pic(), captured));
   EXPECT_EQ(Form2->State.kind, PictureKind::SinglePhoto);
   EXPECT_EQ(Form2->windowTitle(), photoCaption);
 }
@@ -111,15 +116,19 @@ TEST_F(Undo, AHistoryChangedFromOutsideKeepsTheState) {
   Form2->UNDO1->trigger();
   EXPECT_TRUE(SamePixels(Pic(), captured));
   EXPECT_TRUE(Tiled);  // nothing known about it: the state stays
-  EXPECT_EQ(Form2->BL->Count(), 1);
+  EXPECT_EQ(Form2->BL->Count(), 2);  // the photo before the tiling and before the lightening
 }
 
-TEST_F(Undo, ResizeToViewRecordsNothing) {
+TEST_F(Undo, ResizeToViewIsUndoneToTheFullPicture) {
+  Form2->resize(20, 15 + 23);  // a 20 x 15 view: the 40 x 30 picture is shown halved
+  QCoreApplication::processEvents();
   Form2->Resize1->trigger();
-  EXPECT_EQ(Form2->BL->Count(), 0);
-  const QImage resized = Pic().copy();
+  ASSERT_EQ(Pic().size(), QSize(20, 15));
+  ASSERT_NE(Pic().size(), captured.size());
+  EXPECT_EQ(Form2->BL->Count(), 1);
   Form2->UNDO1->trigger();
-  EXPECT_TRUE(SamePixels(Pic(), resized));
+  EXPECT_TRUE(SamePixels(Pic(), captured));
+  EXPECT_EQ(Form2->BL->Count(), 0);
 }
 
 TEST_F(Undo, ANewCaptureEmptiesTheHistory) {

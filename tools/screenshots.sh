@@ -47,6 +47,7 @@ cp "$src/resources/kadrio.ini" "$work/bin/kadrio.ini"
 # The shipped Settings file, with a template whose figures come from a government page.
 sed -i 's/^Save_Country=.*/Save_Country=Germany/' "$work/bin/kadrio.ini"
 cp "$src/docs/screenshots/portrait.jpg" "$work/photos/photo.jpg"
+cp "$src/docs/screenshots/busy.jpg" "$work/photos/busy.jpg"
 
 # Only the DejaVu fonts, whatever else the machine has.
 cat >"$work/fonts.conf" <<EOF
@@ -185,3 +186,21 @@ xdo windowmove "$templates" 1200 0
 settings=$(open_from_menu 5 'Settings')
 xdo windowmove "$settings" 560 20 windowfocus "$main"
 shot 7-settings "$settings"
+
+# --- a busy photo: the program started again with it; the marking suggested on loading (or
+# a drag from its crown to its chin at half size) shows over the picture's own detail.
+kill "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+(cd "$work/photos" && exec env -i PATH="$PATH" ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} \
+   "${env_args[@]}" "$work/bin/kadrio" busy.jpg) >"$work/kadrio.log" 2>&1 &
+program=$!
+main=$(wait_for "the main window" other_window)
+# 743 x 1155 shown at half size: the crown near (185, 43), the chin near (172, 203).
+xdo windowmove "$main" 20 20 windowsize "$main" 372 578
+wait_for "the suggested marking" title_changes "$main" "Kadrio - busy.jpg" >/dev/null || {
+  xdo mousemove --window "$main" 185 43 mousedown 1
+  for y in 80 120 160 203; do xdo mousemove --window "$main" 180 "$y"; sleep 0.05; done
+  xdo mouseup 1 mousemove 700 700
+}
+xdo mousemove 1090 710
+shot 8-busy "$main"

@@ -143,6 +143,7 @@ void HeadSuggester::Answer(quint64 load, const std::optional<vision::HeadSuggest
     searches_.erase(done);
   }
   bool laid = false;
+  if (!found && load == load_ && enabled_ && !userMarked_ && form_->PhotoLoaded()) emit NoFaceFound();
   if (found && load == load_ && enabled_ && !userMarked_ && form_->PhotoLoaded())
     Guarded([&] {
       laid = LaySuggestedMarking(*form_, *found);

@@ -51,6 +51,8 @@ class HeadSuggester : public QObject {
   // Each search's answer, once handled on the window's thread; `laid` tells whether it laid
   // the marking.
   void Answered(bool laid);
+  // The search for the photo shown found no face (emitted before Answered).
+  void NoFaceFound();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,7 +1,9 @@
 #include "forms/MarkingOverlay.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QFont>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPalette>
 
@@ -21,6 +23,27 @@ QLabel* MakeMarkerLabel(QWidget* parent) {
   label->setPalette(p);
   label->setAutoFillBackground(false);
   label->setAttribute(Qt::WA_TranslucentBackground);
+  label->setContentsMargins(2, 1, 2, 1);  // room for the halo
+  label->hide();
+  return label;
+}
+
+// A soft halo of the contrasting colour around whatever the widget draws, so a white bar and
+// white labels stay visible on a light photo and the dark outline on a dark one.
+void AddHalo(QWidget* w, const QColor& color) {
+  auto* halo = new QGraphicsDropShadowEffect(w);
+  halo->setOffset(0, 0);
+  halo->setBlurRadius(4);
+  halo->setColor(color);
+  w->setGraphicsEffect(halo);
+}
+
+// A label on a dark translucent plate, which mouse presses pass through to the photo.
+QLabel* MakePlateLabel(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setStyleSheet(QStringLiteral(
+      "QLabel { background: rgba(0, 0, 0, 170); color: white; padding: 3px 7px; border-radius: 3px; }"));
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
   label->hide();
   return label;
 }
@@ -48,6 +71,14 @@ void MarkingOverlay::Build() {
 
   f.Label7 = MakeMarkerLabel(&f);
   f.Label8 = MakeMarkerLabel(&f);
+
+  AddHalo(f.Shape1, Qt::black);
+  AddHalo(f.Shape2, Qt::white);
+  AddHalo(f.Label7, Qt::black);
+  AddHalo(f.Label8, Qt::black);
+
+  f.Notice = MakePlateLabel(&f);
+  f.TemplateInUse = MakePlateLabel(&f);
 }
 
 Box MarkingOverlay::BarBox() const {
@@ -97,12 +128,12 @@ void MarkingOverlay::Hide() {
 }
 
 void MarkingOverlay::ShowHeadSize(int32_t mm) {
-  form_.Label7->setText(QString::number(mm));
+  form_.Label7->setText(QStringLiteral("%1 mm").arg(mm));
   form_.Label7->adjustSize();
 }
 
 void MarkingOverlay::ShowCrownMargin(int32_t mm) {
-  form_.Label8->setText(QString::number(mm));
+  form_.Label8->setText(QStringLiteral("crown %1 mm").arg(mm));
   form_.Label8->adjustSize();
 }
 
@@ -111,15 +142,50 @@ void MarkingOverlay::UpdateCrownMargin() {
 }
 
 void MarkingOverlay::HideMarkers() {
-  form_.Shape1->hide();
-  form_.Label7->hide();
-  form_.Label8->hide();
+  TForm1& f = form_;
+  f.Shape1->hide();
+  f.Label7->hide();
+  f.Label8->hide();
+  noticeWasShown_ = !f.Notice->isHidden();
+  templateWasShown_ = !f.TemplateInUse->isHidden();
+  f.Notice->hide();
+  f.TemplateInUse->hide();
+  if (QGraphicsEffect* halo = f.Shape2->graphicsEffect()) halo->setEnabled(false);
 }
 
 void MarkingOverlay::ShowMarkers() {
-  form_.Shape1->show();
-  form_.Label7->show();
-  form_.Label8->show();
+  TForm1& f = form_;
+  f.Shape1->show();
+  f.Label7->show();
+  f.Label8->show();
+  f.Notice->setVisible(noticeWasShown_);
+  f.TemplateInUse->setVisible(templateWasShown_);
+  if (QGraphicsEffect* halo = f.Shape2->graphicsEffect()) halo->setEnabled(true);
+}
+
+void MarkingOverlay::ShowNotice(const QString& text) {
+  form_.Notice->setText(text);
+  form_.Notice->adjustSize();
+  form_.Notice->setVisible(!text.isEmpty());
+  PlaceCornerLabels();
+}
+
+void MarkingOverlay::ShowTemplateInUse(const QString& name, int32_t widthMm, int32_t heightMm) {
+  form_.TemplateInUse->setText(QStringLiteral("%1: %2 \u00d7 %3 mm").arg(name).arg(widthMm).arg(heightMm));
+  form_.TemplateInUse->adjustSize();
+  form_.TemplateInUse->show();
+  PlaceCornerLabels();
+}
+
+void MarkingOverlay::PlaceCornerLabels() {
+  TForm1& f = form_;
+  const int margin = 6;
+  f.TemplateInUse->move(margin, f.height() - f.TemplateInUse->height() - margin);
+  // The notice over the top of the photo shown, or of the window before a photo is.
+  const TRect shown = f.Image1->DisplayedRect();
+  const int left = shown.Width() > 0 ? shown.Left : 0;
+  const int width = shown.Width() > 0 ? shown.Width() : f.width();
+  f.Notice->move(std::max(0, left + (width - f.Notice->width()) / 2), std::max(0, shown.Top) + margin);
 }
 
 void MarkingOverlay::Anchor() {

@@ -4,6 +4,7 @@
 // It lays them from a marking, anchors them to the photo as displayed, and follows the photo
 // when the window re-lays it. The window's handlers decide when; this places the widgets.
 #include <QSize>
+#include <QString>
 
 #include "imaging/FrameGeometry.h"
 #include "imaging/MarkAnchor.h"
@@ -35,9 +36,17 @@ class MarkingOverlay {
   // The crown margin read from the bar and the frame as they lie now.
   void UpdateCrownMargin();
 
-  // Hides the bar and the labels while a capture paints the window, and shows them again.
+  // Hides the bar, the labels, the notice and the template's name while a capture paints the
+  // window, and takes the halo off the frame's outline; ShowMarkers puts back what was shown.
   void HideMarkers();
   void ShowMarkers();
+
+  // The notice over the top of the photo (empty hides it), and the template in use with its
+  // size in the window's lower left corner.
+  void ShowNotice(const QString& text);
+  void ShowTemplateInUse(const QString& name, int32_t widthMm, int32_t heightMm);
+  // Places the notice and the template's name for the window's size.
+  void PlaceCornerLabels();
 
   bool Anchored() const { return anchor_.valid; }
   void Anchor();
@@ -47,6 +56,8 @@ class MarkingOverlay {
  private:
   TForm1& form_;
   MarkAnchor anchor_;
+  bool noticeWasShown_ = false;
+  bool templateWasShown_ = false;
 };
 
 }  // namespace kadrio

@@ -26,6 +26,7 @@ void CreateForms() {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     Form1->move(area.center() - QPoint(Form1->width() / 2, Form1->height() / 2));
+    Form1->PlaceOnScreen(area);
   }
   Form1->show();
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QStyle>
 #include <QLabel>
 
 #include "forms/FormLook.h"
@@ -105,6 +107,17 @@ void BuildTemplatePanel(TForm1& f) {
                    [form](int) { Guarded([form] { form->CountrySelect(); }); });
   QObject::connect(f.Button4, &QPushButton::clicked, form, [form] { Guarded([form] { form->Button4Click(); }); });
   QObject::connect(f.Button1, &QPushButton::clicked, form, [form] { Guarded([form] { form->Button1Click(); }); });
+}
+
+void ListTemplateNames(TForm1& f, const QStringList& names) {
+  f.Country->RebuildList(names);
+  // The drop-down is as wide as the longest name needs, so none is cut short.
+  QAbstractItemView* view = f.Country->view();
+  const QFontMetrics fm(view->font());
+  int widest = 0;
+  for (const QString& n : names) widest = std::max(widest, fm.horizontalAdvance(n));
+  view->setMinimumWidth(widest + 2 * view->frameWidth() + 24 +
+                        f.Country->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 void ShowTemplateRecord(TForm1& f, const TemplateRecord& r) {

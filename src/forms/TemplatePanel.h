@@ -12,6 +12,9 @@ class TForm1;
 // sets the tab order and wires the name list and the two buttons to the window's handlers.
 void BuildTemplatePanel(TForm1& form);
 
+// Lists the names in the panel's name list, its drop-down wide enough for the longest.
+void ListTemplateNames(TForm1& form, const QStringList& names);
+
 // Shows a record in the panel's fields.
 void ShowTemplateRecord(TForm1& form, const TemplateRecord& record);
 

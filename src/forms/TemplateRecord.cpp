@@ -1,5 +1,7 @@
 #include "forms/TemplateRecord.h"
 
+#include <algorithm>
+
 #include "platform/errors.h"
 #include "settings/Settings.h"
 
@@ -38,6 +40,12 @@ QStringList TemplateNames(const TIniFile& ini) {
       break;
     }
   }
+  return names;
+}
+
+QStringList SortedTemplateNames(QStringList names) {
+  std::stable_sort(names.begin(), names.end(),
+                   [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
   return names;
 }
 

@@ -32,6 +32,9 @@ void WriteTemplateRecord(TIniFile& ini, const QString& name, const TemplateRecor
 // The sections of the file in file order, without the program's own settings section.
 QStringList TemplateNames(const TIniFile& ini);
 
+// The names as the template list shows them: sorted by name, ignoring letter case.
+QStringList SortedTemplateNames(QStringList names);
+
 // Throws Error for a name that cannot name a template: blank, or the settings section's name
 // (as the store sees it, with the blanks around it trimmed).
 void RefuseReservedName(const QString& typed);

@@ -18,6 +18,7 @@
 #include "forms/AccessibleNames.h"
 #include "forms/HeadSuggestion.h"
 #include "forms/TemplatePanel.h"
+#include "forms/WindowPlace.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "imaging/CaptureSize.h"
@@ -43,22 +44,6 @@ namespace kadrio {
 TForm1* Form1 = nullptr;
 QString CurrentTemplate = QStringLiteral("UK");
 
-const char* const kOpenPictureFilter =
-    "All(*.png;*.jpg;*.jpeg;*.bmp;*.emf;*.wmf)|*.png;*.jpg;*.jpeg;*.bmp;*.emf;*.wmf|"
-    "Portable Network Graphics (*.png)|*.png|"
-    "JPEG Image Files (*.jpg)|*.jpg|"
-    "JPEG Image Files (*.jpeg)|*.jpeg|"
-    "Windows Bitmap (*.bmp)|*.bmp|"
-    "Enhanced Metafiles (*.emf)|*.emf|"
-    "Metafiles (*.wmf)|*.wmf";
-
-QString OpenPictureFilter(const std::vector<std::string>& extensions) {
-  QStringList patterns;
-  for (const std::string& e : extensions) patterns << QStringLiteral("*.") + QString::fromStdString(e);
-  return QString::fromLatin1(kOpenPictureFilter) + QStringLiteral("|All pictures Kadrio reads|") +
-         patterns.join(u';') + QStringLiteral("|All files|*");
-}
-
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Form1 = this;
   setWindowTitle(QStringLiteral("Kadrio"));
@@ -75,9 +60,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   SizeVal = new TValidateEdit(this);
   SizeVal->hide();
   connect(SizeVal, &QLineEdit::textChanged, this, [this] { SizeValChange(); });
+  for (TValidateEdit* size : {W, H}) connect(size, &QLineEdit::textChanged, this, [this] { ShowTemplateInUse(); });
   BuildMenu();
   NameMainWindowParts(*this);
   Suggester = new HeadSuggester(this);
+  connect(Suggester, &HeadSuggester::NoFaceFound, this, [this] {
+    Overlay.ShowNotice(QStringLiteral("No face found: drag from the top of the head down to the chin."));
+  });
   FormCreate();
 }
 
@@ -156,6 +145,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::resizeEvent(QResizeEvent* event) {
   Image1->setGeometry(rect());
   Overlay.FollowDisplayedPhoto(event->oldSize());
+  Overlay.PlaceCornerLabels();
   QWidget::resizeEvent(event);
 }
 
@@ -302,6 +292,7 @@ void TForm1::Loadafile1Click() {
   Image1->SetPicture(photo);
   ImageFileName = QFileInfo(path).fileName();
   ImageFilePath = QFileInfo(path).absoluteFilePath();
+  PhotoShown();
   Suggester->PhotoLoaded();
 }
 
@@ -321,10 +312,19 @@ void TForm1::LoadShowingFailure(const QString& path) {
     ImageFileName = QFileInfo(path).fileName();
     ImageFilePath = QFileInfo(path).absoluteFilePath();
     Image2->hide();
+    PhotoShown();
     Suggester->PhotoLoaded();
   } catch (const std::exception& e) {
     dialogs::ShowPlainMessage(QString::fromStdString(e.what()));
   }
+}
+
+void TForm1::PhotoShown() {
+  Overlay.Hide();
+  Overlay.ShowNotice(QString());
+  DownX = DownY = UpY = 0;
+  PixelsPerMm = 0;
+  setWindowTitle(QStringLiteral("Kadrio - ") + ImageFileName);
 }
 
 // ---------------------------------------------------------------- marking
@@ -335,6 +335,7 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
   // suggestion is replaced by this drag at once.
   const bool replacesSuggestion = SuggestionShown;
   Suggester->UserMarking();
+  Overlay.ShowNotice(QString());
   if (Shape1->isVisible()) {
     Overlay.Hide();
     DownY = 0;
@@ -352,6 +353,18 @@ void TForm1::Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, int, i
   if (UpY - DownY < kMinimumMarkPixels) return;
   // MarkHead refuses a Min below 1 before anything moves.
   Overlay.Show(MarkHead(DownX, DownY, UpY, CurrentFrameTemplate()));
+  Overlay.ShowNotice(QString());
+}
+
+void TForm1::RelayMarking() {
+  if (!Overlay.Anchored() || DownY == 0 || PixelsPerMm == 0 || !PhotoLoaded()) return;
+  const Marking m = kadrio::RelayMarking(Overlay.BarBox(), SizeVal->Value(), CurrentFrameTemplate());
+  if (m.headSizeMm != SizeVal->Value()) SizeVal->SetValue(m.headSizeMm);
+  PixelsPerMm = m.pixelsPerMm;
+  Overlay.PlaceFrame(m.frame);
+  Overlay.ShowCrownMargin(m.crownMarginMm);
+  setWindowTitle(MarkingCaption(m.frame, PixelsPerMm, ImageFileName));
+  Overlay.Anchor();
 }
 
 void TForm1::SizeValChange() { Overlay.ShowHeadSize(SizeVal->Value()); }
@@ -470,7 +483,12 @@ void TForm1::Cut1Click() {
 
 // ---------------------------------------------------------------- templates
 
-void TForm1::RebuildTemplateList() { Country->RebuildList(TemplateNames(TIniFile(SettingsFilePath()))); }
+void TForm1::RebuildTemplateList() {
+  const QStringList names = SortedTemplateNames(TemplateNames(TIniFile(SettingsFilePath())));
+  ListTemplateNames(*this, names);
+}
+
+void TForm1::ShowTemplateInUse() { Overlay.ShowTemplateInUse(CurrentTemplate, W->Value(), H->Value()); }
 
 void TForm1::LoadSettings() {
   RebuildTemplateList();
@@ -498,6 +516,8 @@ void TForm1::ApplyDataSettings(const DataSettings& settings) {
 
 void TForm1::LoadTemplate(const QString& name) {
   ShowTemplateRecord(*this, ReadTemplateRecord(TIniFile(SettingsFilePath()), name));
+  ShowTemplateInUse();
+  RelayMarking();
 }
 
 void TForm1::CountrySelect() {
@@ -512,6 +532,7 @@ void TForm1::Button4Click() {
   CurrentTemplate = name;
   TIniFile ini(SettingsFilePath());
   WriteTemplateRecord(ini, name, PanelTemplateRecord(*this));
+  ShowTemplateInUse();
   RebuildTemplateList();
 }
 
@@ -523,10 +544,17 @@ void TForm1::Button1Click() {
   RebuildTemplateList();
 }
 
+void TForm1::PlaceOnScreen(const QRect& available) {
+  const TIniFile ini(SettingsFilePath());
+  rememberPlace_ = PlaceFromStored(*this, ini.ReadString(kDataSection, QString::fromLatin1(kMainWindowKey), {}), available);
+}
+
 bool TForm1::FormCloseQuery() {
   try {
     TIniFile ini(SettingsFilePath());
     ini.WriteString(kDataSection, QStringLiteral("Save_Country"), CurrentTemplate);
+    if (rememberPlace_)
+      ini.WriteString(kDataSection, QString::fromLatin1(kMainWindowKey), StoredPlace(*this));
   } catch (const std::exception& e) {
     // The window closes all the same; the user learns that the choice was not kept.
     HandleException(e);

@@ -72,6 +72,8 @@ class TForm1 : public QWidget {
   QLabel* Label7;   // head size
   QLabel* Label8;   // crown margin
   QLabel* Image2;   // intro picture
+  QLabel* Notice;         // what the window tells about the photo, over its top (hidden when empty)
+  QLabel* TemplateInUse;  // the current template's name and size, in the lower left corner
 
   // --- Template panel (moved into the Templates window at start-up) ---
   QWidget* Panel1;
@@ -106,6 +108,10 @@ class TForm1 : public QWidget {
   FrameTemplate CurrentFrameTemplate() const;
   // The Pixels and Max KB fields read; throws Error naming what cannot be read.
   OnlineLimits CurrentOnlineLimits() const;
+
+  // Opens where the Settings file's Main_Window says (see forms/WindowPlace.h), on a screen
+  // whose available area is `available`; without that key the window keeps its place and size.
+  void PlaceOnScreen(const QRect& available);
 
   // --- Handlers ---
   void FormCreate();
@@ -155,9 +161,15 @@ class TForm1 : public QWidget {
   void BuildMenu();
   void RebuildTemplateList();
   bool WheelStepsHeadSize(QWheelEvent* event);
+  // After a photo is shown: the old marking is dropped and the caption names the new file.
+  void PhotoShown();
+  void ShowTemplateInUse();
+  // A template change lays the frame afresh from the marking on screen, if there is one.
+  void RelayMarking();
 
   bool capturing_ = false;
   bool dragFromSuggestion_ = false;  // a press on the suggested frame or bar started a marking
+  bool rememberPlace_ = false;  // Main_Window is in use: the place is recorded on closing
   int wheelDelta_ = 0;  // eighths of a degree not yet turned into head-size steps
 };
 

@@ -166,10 +166,11 @@ void TForm2::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TForm2::FormResize() {
-  StatusText->setText(QStringLiteral("   Image Size:%1x%2 pixels")
-                          .arg(Image1->DisplayedWidth())
-                          .arg(Image1->DisplayedHeight()));
+void TForm2::FormResize() { ShowPictureSize(); }
+
+void TForm2::ShowPictureSize() {
+  const QImage& p = Image1->Picture();
+  StatusText->setText(QStringLiteral("   Image Size:%1x%2 pixels").arg(p.width()).arg(p.height()));
 }
 
 void TForm2::FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift) {
@@ -216,6 +217,7 @@ void TForm2::TakeCapture(const QImage& captured) {
   history_.clear();
   TakeTemplateSize();
   SetState(PictureState{});
+  ShowPictureSize();
   show();
   raise();
   activateWindow();
@@ -247,7 +249,10 @@ void TForm2::iletheimage1Click() {
   const int32_t rows = Form1->Rows->Value();
   const int32_t framWidth = Form1->W->Value();
   const int32_t framHeight = Form1->H->Value();
-  Image1->SetPicture(TileImage(Picture(), cols, rows));
+  QImage sheet = TileImage(Picture(), cols, rows);
+  Record();
+  Image1->SetPicture(sheet);
+  ShowPictureSize();
   SetState(PictureState{PictureKind::Sheet});
   const double mmPerInch = static_cast<double>(MmPerInch);
   SheetWidthMm = Product32(cols, framWidth);
@@ -271,7 +276,10 @@ void TForm2::TileOnPaper() {
   request.rows = Form1->Rows->Value();
   const PaperSheetLayout layout = LayOutPaperSheet(request);
   if (!layout.fits) throw Error(layout.refusal.toStdString());
-  Image1->SetPicture(MakePaperSheet(Picture(), layout, request.cutLines));
+  QImage sheet = MakePaperSheet(Picture(), layout, request.cutLines);
+  Record();
+  Image1->SetPicture(sheet);
+  ShowPictureSize();
   SetState(PictureState{PictureKind::PaperSheet, layout.paperWidthMm, layout.paperHeightMm});
   const double mmPerInch = static_cast<double>(MmPerInch);
   SheetWidthMm = layout.paperWidthMm;
@@ -284,18 +292,26 @@ void TForm2::TileOnPaper() {
 void TForm2::Resize1Click() {
   const TRect r = Image1->DisplayedRect();
   CheckMadePictureSize(r.Width(), r.Height(), "Resize to view");
+  if (r.Width() == Picture().width() && r.Height() == Picture().height()) return;  // nothing to lower
+  Record();
   ResizeToRect(Picture(), r, 5);
   Image1->PictureChanged();
+  ShowPictureSize();
 }
 
 // ---------------------------------------------------------------- adjustments
 
-template <class Change>
-void TForm2::Adjust(Change change) {
+void TForm2::Record() {
   BL->Insert(Picture(), 0);
   history_.insert(history_.begin(), Recorded{State, windowTitle()});
+}
+
+template <class Change>
+void TForm2::Adjust(Change change) {
+  Record();
   change(Picture());
   Image1->PictureChanged();
+  ShowPictureSize();
   RecheckShownPicture(*this);
 }
 
@@ -320,6 +336,7 @@ void TForm2::UNDO1Click() {
     BL->Delete(0);
   }
   Image1->PictureChanged();
+  ShowPictureSize();
 }
 
 // ---------------------------------------------------------------- output
@@ -330,7 +347,9 @@ void TForm2::Copy1Click() {
 }
 
 void TForm2::Saveanimage1Click() {
-  const QString proposal = ProposedSavePath(Form1->ImageFilePath, CurrentTemplate);
+  const QString proposal = State.kind == PictureKind::SinglePhoto
+                               ? ProposedSavePath(Form1->ImageFilePath, CurrentTemplate)
+                               : ProposedSheetSavePath(Form1->ImageFilePath, CurrentTemplate);
   QString path = dialogs::hooks().savePicture(this, dialogs::ToQtFilter(QString::fromLatin1(kSaveFilter)),
                                               QStringLiteral("jpg"), proposal);
   if (path.isEmpty()) return;

@@ -62,6 +62,8 @@ class TForm2 : public QWidget {
   void ShowCaptureNotice(const QString& notice);
 
   void FormResize();
+  // The status text states the picture's own size; called after every change of the picture.
+  void ShowPictureSize();
   void FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift);
   // The Menu key, or Shift+F10: the keyboard's ways to the menu.
   static bool IsMenuKey(uint16_t key, Qt::KeyboardModifiers shift);
@@ -89,6 +91,8 @@ class TForm2 : public QWidget {
  private:
   template <class Change>
   void Adjust(Change change);
+  // Keeps the picture, its state and caption for UNDO before an operation changes them.
+  void Record();
   void TileOnPaper();
   // Saves the file within `maxKb` kB at the highest quality that fits, reported in the status
   // text; throws Error, writing nothing, when even the lowest quality does not fit.

@@ -1,5 +1,7 @@
 #include "forms/Unit3.h"
 
+#include <QShortcut>
+
 #include "forms/FormLook.h"
 #include "forms/Unit1.h"
 
@@ -19,6 +21,8 @@ TForm3::TForm3(QWidget* parent)
   ApplyFormLook(this, QPalette::Button);
   // The close box only hides the window; it never ends the program.
   setAttribute(Qt::WA_QuitOnClose, false);
+  // Escape closes the window as its close box does.
+  new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
 }
 
 TForm3::~TForm3() {

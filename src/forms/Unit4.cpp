@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <utility>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "forms/FormLook.h"
@@ -116,6 +117,8 @@ TForm4::TForm4(QWidget* parent)
 
   connect(SaveButton, &QPushButton::clicked, this, [this] { Guarded([this] { SaveClick(); }); });
   connect(CloseButton, &QPushButton::clicked, this, &QWidget::hide);
+  // Escape closes the window without saving, as its close box does.
+  new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
 }
 
 TForm4::~TForm4() {

@@ -17,6 +17,18 @@ std::optional<FollowedMarking> FollowMarking(const MarkAnchor& anchor, const TRe
   return m;
 }
 
+Marking RelayMarking(const Box& bar, int32_t headSizeMm, const FrameTemplate& t) {
+  CheckMinHeadSize(t.min);
+  Marking m;
+  m.bar = bar;
+  m.headSizeMm = headSizeMm > t.max ? t.max : headSizeMm;
+  if (m.headSizeMm < t.min) m.headSizeMm = t.min;
+  m.pixelsPerMm = ScaleFor(bar.height, m.headSizeMm);
+  m.frame = LayFrame(bar, m.pixelsPerMm, t.framWidth, t.framHeight);
+  m.crownMarginMm = CrownMarginMm(bar.top, m.frame.top, m.pixelsPerMm);
+  return m;
+}
+
 MarkerLabelPlaces PlaceMarkerLabels(int32_t downX, int32_t downY, int32_t upY) {
   return MarkerLabelPlaces{downX - 5, upY, downX - 4, downY - 12};
 }

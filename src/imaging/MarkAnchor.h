@@ -32,6 +32,12 @@ struct FollowedMarking {
 // when either rectangle has no area.
 std::optional<FollowedMarking> FollowMarking(const MarkAnchor& anchor, const TRect& to);
 
+// The marking laid afresh on the same bar for another template, as a head-size step lays it:
+// the head size kept within the template's min..max (min when max is below it), the scale
+// from the bar's height, the frame of the template's size centred on the bar. The frame
+// always has the template's aspect. Throws Error when the template's Min is below 1.
+Marking RelayMarking(const Box& bar, int32_t headSizeMm, const FrameTemplate& t);
+
 // Where the two labels of a marking go: the head size just below the chin end of the bar,
 // the crown margin just above its crown end.
 struct MarkerLabelPlaces {

@@ -32,6 +32,12 @@ QString ProposedSavePath(const QString& photoPath, const QString& templateName) 
   return QDir(photo.absolutePath()).filePath(name + QStringLiteral(".jpg"));
 }
 
+QString ProposedSheetSavePath(const QString& photoPath, const QString& templateName) {
+  QString path = ProposedSavePath(photoPath, templateName);
+  path.chop(4);  // ".jpg"
+  return path + QStringLiteral("_sheet.jpg");
+}
+
 bool IsSameFile(const QString& a, const QString& b) {
   if (a.isEmpty() || b.isEmpty()) return false;
   return Resolved(a) == Resolved(b);

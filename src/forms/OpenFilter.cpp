@@ -1,0 +1,23 @@
+#include <QStringList>
+
+#include "forms/Unit1.h"
+
+namespace kadrio {
+
+const char* const kOpenPictureFilter =
+    "All(*.png;*.jpg;*.jpeg;*.bmp;*.emf;*.wmf)|*.png;*.jpg;*.jpeg;*.bmp;*.emf;*.wmf|"
+    "Portable Network Graphics (*.png)|*.png|"
+    "JPEG Image Files (*.jpg)|*.jpg|"
+    "JPEG Image Files (*.jpeg)|*.jpeg|"
+    "Windows Bitmap (*.bmp)|*.bmp|"
+    "Enhanced Metafiles (*.emf)|*.emf|"
+    "Metafiles (*.wmf)|*.wmf";
+
+QString OpenPictureFilter(const std::vector<std::string>& extensions) {
+  QStringList patterns;
+  for (const std::string& e : extensions) patterns << QStringLiteral("*.") + QString::fromStdString(e);
+  return QString::fromLatin1(kOpenPictureFilter) + QStringLiteral("|All pictures Kadrio reads|") +
+         patterns.join(u';') + QStringLiteral("|All files|*");
+}
+
+}  // namespace kadrio
