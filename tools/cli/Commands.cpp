@@ -11,9 +11,11 @@
 #include "cli/Head.h"
 #include "cli/Output.h"
 #include "cli/PhotoCut.h"
+#include "cli/PhotoPipeline.h"
 #include "cli/Sheets.h"
 #include "cli/Steps.h"
 #include "output/JpegFit.h"
+#include "output/JpegOutput.h"
 #include "formats/PictureRegistry.h"
 #include "platform/errors.h"
 
@@ -269,29 +271,32 @@ int RunPhoto(const QStringList& args, const Streams& io) {
   if (sheetOptions.Given() && !request.sheet) throw UsageError("--paper, --gap and --cut-lines go with --sheet");
 
   const TemplateSettings s = LoadTemplateSettings(jpeg.settingsFile, jpeg.templateName, io.programDir);
-  const QImage photo = Load(in);
-  if (!haveCrown) {
-    const auto m = SuggestMarking(photo);
-    if (!m)
-      throw Error("No face found in " + in.toStdString() +
-                  "; give the marking with --crown X,Y and --chin Y");
-    request.crownX = m->crownX;
-    request.crownY = m->crownY;
-    request.chinY = m->chinY;
+  PhotoOptions options;
+  if (haveCrown) options.marking = SuggestedMarking{request.crownX, request.crownY, request.chinY};
+  options.headMm = request.headMm;
+  options.dpi = request.dpi;
+  options.makePhoto = !request.sheet;
+  options.makeSheet = request.sheet;
+  options.sheetOptions = sheetOptions;
+  options.quality = jpeg.quality;
+  options.maxKb = jpeg.maxKb;
+  options.maxKbForSheet = true;
+  MadePhoto made;
+  try {
+    made = MakePhoto(in, s, options);
+  } catch (const PhotoFailure& e) {
+    if (e.kind() != PhotoFailure::Kind::NoFace) throw;
+    throw Error(std::string(e.what()) + "; give the marking with --crown X,Y and --chin Y");
   }
-  PhotoRequest single = request;
-  single.sheet = false;  // the sheet is laid below, with or without paper
-  SheetPicture sheet;
-  IdentityPhoto made = MakeIdentityPhoto(photo, single, s);
-  ReportNotice(QString::fromStdString(made.notice), io);
-  sheet.picture = std::move(made.picture);
-  if (request.sheet)
-    TileSheet(sheet, s.cols, s.rows, sheetOptions, s,
-              "A sheet of " + std::to_string(s.cols) + " x " + std::to_string(s.rows) +
-                  " photos has no pixels; check the template's Print Cols and Print Rows");
-  const int32_t maxKb = jpeg.maxKb.value_or(request.sheet ? 0 : s.online.maxKb);
-  WriteWithin(sheet.picture, out,
-              JpegSettings{jpeg.quality.value_or(s.data.jpegQuality), SheetDensity(sheet, s.frame.framWidth)}, maxKb, io);
+  ReportNotice(QString::fromStdString(made.enlargeNotice), io);
+  const EncodedFile& file = request.sheet ? *made.sheet : *made.photo;
+  if (!file.fits) throw Error(file.fitReport.toStdString());
+  WriteJpegFile(out, file.bytes);
+  if (file.maxKb > 0) {
+    io.out << out.toStdString() << ": " << file.fitReport.toStdString() << "\n";
+    io.out.flush();
+  }
+  ReportNotice(file.densityNotice, io);
   return 0;
 }
 
