@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include "CliRun.h"
@@ -77,7 +81,8 @@ TEST_F(CliOnline, PhotoIsSizedByPixelsAndKeptWithinMaxKb) {
   QByteArray at90;
   EncodeJpeg(QImage(out), 90, at90);
   EXPECT_GT(at90.size(), 240 * 1024);
-  const QRegularExpression said(QStringLiteral("^.*dv\\.jpg: Saved at JPEG quality (\\d+): (\\d+) KiB of the 240 KiB allowed\n$"));
+  const QRegularExpression said(QStringLiteral("^.*dv\\.jpg: Saved at JPEG quality (\\d+): (\\d+) KiB of the 240 KiB allowed\n"
+                                                  "Photo check: [^\n]+\n$"));
   const QRegularExpressionMatch m = said.match(r.out);
   ASSERT_TRUE(m.hasMatch()) << r.out.toStdString();
   EXPECT_LT(m.captured(1).toInt(), 90);
@@ -111,21 +116,45 @@ TEST_F(CliOnline, AnUnreadablePixelsRuleIsRefusedClearly) {
       << r.err.toStdString();
 }
 
-TEST_F(CliOnline, CheckPassesAFileWithinTheRules) {
-  const QString out = Path("dv.jpg");
-  ASSERT_EQ(Photo(out, "DV").code, 0);
-  const Result r = Run({"check", out, "--template", "DV"});
-  EXPECT_EQ(r.code, 0) << r.out.toStdString();
-  const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
-  EXPECT_EQ(lines[0], out + " against the template \"DV\":");
-  EXPECT_EQ(lines[1], "  pixels:     602x602 - ok, Pixels 600x600-1200x1200");
-  EXPECT_TRUE(lines[2].startsWith("  file size:  ") && lines[2].endsWith(" - ok, Max_KB 240 (245760 bytes)"))
-      << lines[2].toStdString();
-  EXPECT_EQ(lines[3], "  density:    300 dpi (JFIF) - ok, prints 51.0 mm wide, the template's Width is 51 mm");
+// The check's JSON report, by check id.
+struct Report {
+  QString verdict;
+  QMap<QString, QJsonObject> checks;
+};
+
+Report ReportOf(const Result& r) {
+  const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+  Report report;
+  report.verdict = o.value("verdict").toString();
+  for (const QJsonValue& c : o.value("checks").toArray())
+    report.checks[c.toObject().value("id").toString()] = c.toObject();
+  return report;
 }
 
-TEST_F(CliOnline, CheckFailsEachRuleTheFileBreaks) {
+QString VerdictOf(const Report& r, const char* id) { return r.checks.value(id).value("verdict").toString(); }
+
+TEST_F(CliOnline, CheckPassesTheFileRulesOfAFileWithinThem) {
+  const QString out = Path("dv.jpg");
+  ASSERT_EQ(Photo(out, "DV").code, 0);
+  const Result r = Run({"check", out, "--template", "DV", "--json"});
+  const Report report = ReportOf(r);
+  ASSERT_EQ(report.checks.size(), 22) << r.out.toStdString();
+  EXPECT_EQ(VerdictOf(report, "pixels"), "pass");
+  EXPECT_EQ(report.checks["pixels"].value("requirement").toString(), "Pixels 600x600-1200x1200 (the photo is 602x602)");
+  EXPECT_EQ(VerdictOf(report, "file_size"), "pass");
+  EXPECT_EQ(report.checks["file_size"].value("requirement").toString(), "at most 240 KiB (Max_KB)");
+  EXPECT_EQ(VerdictOf(report, "density"), "pass");
+  EXPECT_NEAR(report.checks["density"].value("value").toDouble(), 51.0, 0.05);
+  EXPECT_EQ(report.checks["density"].value("unit").toString(), "mm");
+  // Noise has no face: the face checks say so, and the photo fails on it (status 1).
+  EXPECT_EQ(VerdictOf(report, "faces"), "fail");
+  EXPECT_EQ(VerdictOf(report, "roll"), "not checked");
+  EXPECT_TRUE(report.checks["roll"].value("value").isNull());
+  EXPECT_EQ(report.verdict, "fail");
+  EXPECT_EQ(r.code, 1);
+}
+
+TEST_F(CliOnline, CheckFailsEachFileRuleTheFileBreaks) {
   // Made elsewhere: 700 x 700 pixels of noise at 72 dpi, far above 4 KiB.
   QByteArray bytes;
   EncodeJpeg(test::NoisePicture(700, 700, 5), 90, bytes);
@@ -135,31 +164,69 @@ TEST_F(CliOnline, CheckFailsEachRuleTheFileBreaks) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(bytes);
   f.close();
-  const Result r = Run({"check", file, "--template", "Tiny"});
+  const Result r = Run({"check", file, "--template", "Tiny", "--json"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(r.out.contains("  pixels:     700x700 - ok, Pixels >=420x540\n")) << r.out.toStdString();
-  EXPECT_TRUE(r.out.contains(QStringLiteral("  file size:  %1 bytes").arg(bytes.size())));
-  EXPECT_TRUE(r.out.contains(" - NOT OK, Max_KB 4 (4096 bytes)\n")) << r.out.toStdString();
-  EXPECT_TRUE(r.out.contains("  density:    72 dpi (JFIF) - NOT OK, prints 246.9 mm wide, the template's Width is 35 mm\n"))
-      << r.out.toStdString();
-  // The same file against a template without online limits fails only on its density.
-  const Result uk = Run({"check", file, "--template", "UK"});
-  EXPECT_EQ(uk.code, 1);
-  EXPECT_TRUE(uk.out.contains("  pixels:     700x700 - ok, the template has no Pixels rule\n")) << uk.out.toStdString();
-  EXPECT_TRUE(uk.out.contains(" - ok, the template has no Max_KB limit\n")) << uk.out.toStdString();
+  const Report tiny = ReportOf(r);
+  EXPECT_EQ(VerdictOf(tiny, "pixels"), "pass");
+  EXPECT_EQ(VerdictOf(tiny, "file_size"), "fail");
+  EXPECT_NEAR(tiny.checks["file_size"].value("value").toDouble(), bytes.size() / 1024.0, 0.01);
+  EXPECT_EQ(VerdictOf(tiny, "density"), "fail");
+  EXPECT_NEAR(tiny.checks["density"].value("value").toDouble(), 246.9, 0.05);
+  EXPECT_TRUE(tiny.checks["density"].value("requirement").toString().contains("72 dpi; off by 211.94 mm"))
+      << tiny.checks["density"].value("requirement").toString().toStdString();
+  // Against a template without online limits, those two are not checked, and say why.
+  const Report uk = ReportOf(Run({"check", file, "--template", "UK", "--json"}));
+  EXPECT_EQ(VerdictOf(uk, "pixels"), "not checked");
+  EXPECT_EQ(uk.checks["file_size"].value("advice").toString(), "The template has no Max_KB limit");
+  // The table says the same in lines.
+  const Result table = Run({"check", file, "--template", "Tiny"});
+  EXPECT_TRUE(table.out.contains(QStringLiteral("  density           ✘ fail"))) << table.out.toStdString();
+  EXPECT_TRUE(table.out.contains("not whether it will be accepted")) << table.out.toStdString();
 }
 
-TEST_F(CliOnline, CheckRefusesANonJpegAndAnUnknownTemplate) {
-  const Result png = Run({"check", photo, "--template", "DV"});
-  EXPECT_EQ(png.code, 1);
-  EXPECT_EQ(png.err, "kadrio-cli: \"" + photo + "\" cannot be checked. It is not a JPEG file: it does not begin as one.\n");
+TEST_F(CliOnline, CheckStatusTwoForWhatCannotBeReadOrAnUnknownTemplate) {
+  // A JPEG cut before its scan: its header reads, its pixels do not.
+  const QString out = Path("whole.jpg");
+  ASSERT_EQ(Photo(out, "DV").code, 0);
+  QFile whole(out);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  QByteArray head = whole.readAll();
+  const qsizetype scan = head.indexOf(QByteArray("\xFF\xDA", 2));
+  ASSERT_GT(scan, 0);
+  head.truncate(scan);
+  const QString cut = Path("cut.jpg");
+  QFile c(cut);
+  ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+  c.write(head);
+  c.close();
+  const Result r = Run({"check", cut, "--template", "DV"});
+  EXPECT_EQ(r.code, 2) << r.out.toStdString();
+  EXPECT_TRUE(r.err.startsWith("kadrio-cli: ")) << r.err.toStdString();
+  EXPECT_TRUE(r.out.isEmpty());
   const Result unknown = Run({"check", photo, "--template", "Nowhere"});
-  EXPECT_EQ(unknown.code, 1);
+  EXPECT_EQ(unknown.code, 2);
   EXPECT_TRUE(unknown.err.startsWith("kadrio-cli: There is no template \"Nowhere\" in the Settings file"))
       << unknown.err.toStdString();
+  EXPECT_EQ(Run({"check", Path("none.jpg"), "--template", "DV"}).code, 2);
   const Result missing = Run({"check", photo});
   EXPECT_EQ(missing.code, 1);
   EXPECT_TRUE(missing.err.startsWith("kadrio-cli: check needs --template NAME")) << missing.err.toStdString();
+}
+
+TEST_F(CliOnline, CheckDensityToleranceIsSymmetric) {
+  // 345 and 355 px at 254 dpi print 34.5 and 35.5 mm: both 0.5 mm off a Width of 35 mm.
+  for (const auto& [width, verdict] : {std::pair{345, "pass"}, std::pair{355, "pass"}, std::pair{344, "fail"}, std::pair{356, "fail"}}) {
+    QByteArray bytes;
+    EncodeJpeg(test::NoisePicture(width, 450, 3), 90, bytes);
+    ASSERT_TRUE(PatchJfifDensityBytes(bytes, 254, 254));
+    const QString file = Path(QStringLiteral("w%1.jpg").arg(width));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    const Report r = ReportOf(Run({"check", file, "--template", "UK", "--json"}));
+    EXPECT_EQ(VerdictOf(r, "density"), verdict) << width;
+  }
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST(ShippedSettings, AFewTemplatesCarryTheTableFigures) {
 // Every row with a head height is a template with its figures and its source; the others are left out.
 TEST(ShippedSettings, EveryRowWithAHeadHeightAndNoOther) {
   const std::vector<Row> rows = ReadTable();
-  ASSERT_EQ(rows.size(), 60u);
+  ASSERT_EQ(rows.size(), 102u);
   const TIniFile ini(kShipped);
   int templates = 0;
   for (const Row& r : rows) {
@@ -111,8 +111,13 @@ TEST(ShippedSettings, EveryRowWithAHeadHeightAndNoOther) {
     const QString stored = ini.ReadString(name, QStringLiteral("Additional"), QString());
     EXPECT_LT(stored.size(), TIniFile::MaxValueLength);
     EXPECT_TRUE(UnescapeNote(stored).contains(r[QStringLiteral("source_url")]));
+    // The photo check's keys, where the table states them.
+    EXPECT_EQ(ini.ReadString(name, QStringLiteral("Background"), QString()), r[QStringLiteral("background")]);
+    EXPECT_EQ(ini.ReadString(name, QStringLiteral("Eye_Line"), QString()), r[QStringLiteral("eye_line_mm")]);
   }
+  EXPECT_EQ(templates, 68);
   EXPECT_EQ(ini.ReadSections().size(), templates + 1);
+  EXPECT_EQ(ini.ReadString(QStringLiteral("Data"), QStringLiteral("Straighten"), QString()), QStringLiteral("1"));
 }
 
 // Cols x Rows of every template fit 4 x 6 in paper with Paper_Gap between the photos and around

@@ -8,7 +8,9 @@
 One template per row that has a head height. Photo sizes given with decimals are rounded to the
 nearest whole millimetre (halves upward), as the program keeps whole millimetres; the note then
 gives the size as the table has it. Head heights are whole millimetres in the table already.
-The table's pixels and max_kb columns, when given, become the template's Pixels and Max_KB keys.
+The table's pixels and max_kb columns, when given, become the template's Pixels and Max_KB keys;
+its background and eye_line_mm columns (what the row's note states of the background colour and
+of the eyes' height above the bottom edge) become Background and Eye_Line, for the photo check.
 Paper_Gap is the largest whole number of millimetres that lets every template's Cols x Rows fit a
 4 x 6 in sheet with that gap between the photos and around the block, in one orientation.
 Standard library only.
@@ -30,6 +32,7 @@ MAX_NOTE = 2047  # longest value the Settings file reads back
 FIRST_TEMPLATE = "ICAO"
 
 DATA_KEYS = [("JPEG_Quality", "90"), ("No_Frame", "1"), ("Capture_Source", "1"), ("Capture_Dpi", "300")]
+BACKGROUNDS = {"white", "off-white", "light grey", "cream", "light blue", "any"}
 
 
 class TableError(Exception):
@@ -107,6 +110,24 @@ def online_keys(row, name):
     return keys
 
 
+def check_keys(row, name):
+    """Background (colour names, or any) and Eye_Line (A-B mm); absent when the table leaves them empty."""
+    keys = {}
+    background = row.get("background", "").strip()
+    if background:
+        colours = [c.strip() for c in background.split(",")]
+        if any(c not in BACKGROUNDS for c in colours) or ("any" in colours and len(colours) > 1):
+            raise TableError(f"{name}: background '{background}' is not 'any' or colours from {sorted(BACKGROUNDS)}")
+        keys["Background"] = ",".join(colours)
+    eye_line = row.get("eye_line_mm", "").strip()
+    if eye_line:
+        m = re.fullmatch(r"(\d+(?:\.\d+)?)-(\d+(?:\.\d+)?)", eye_line)
+        if not m or not 0 < float(m.group(1)) <= float(m.group(2)) <= float(row["height_mm"]):
+            raise TableError(f"{name}: eye_line_mm '{eye_line}' is not A-B millimetres within the photo")
+        keys["Eye_Line"] = eye_line
+    return keys
+
+
 def read_table():
     with open(TABLE, encoding="utf-8", newline="") as f:
         rows = list(csv.DictReader(f, delimiter="\t"))
@@ -134,7 +155,7 @@ def read_table():
         templates.append({
             "name": name, "FramWidth": width, "FramHeight": height, "Min": head[0], "Max": head[1],
             "Cols": cols, "Rows": rows_, "Additional": make_note(row, w_rounded or h_rounded),
-            **online_keys(row, name)})
+            **online_keys(row, name), **check_keys(row, name)})
     return templates, missing
 
 
@@ -157,12 +178,12 @@ def render():
         "[Data]",
     ]
     out += [f"{k}={v}" for k, v in DATA_KEYS]
-    out += [f"Paper_Size={PAPER_NAME}", f"Paper_Gap={gap}", "Cut_Lines=1", "Suggest_Head=1", f"Save_Country={FIRST_TEMPLATE}"]
+    out += [f"Paper_Size={PAPER_NAME}", f"Paper_Gap={gap}", "Cut_Lines=1", "Suggest_Head=1", f"Save_Country={FIRST_TEMPLATE}", "Straighten=1"]
     for t in templates:
         out.append("")
         out.append(f"[{t['name']}]")
         out += [f"{k}={t[k]}" for k in ("FramWidth", "FramHeight", "Min", "Max", "Cols", "Rows", "Additional")]
-        out += [f"{k}={t[k]}" for k in ("Pixels", "Max_KB") if k in t]
+        out += [f"{k}={t[k]}" for k in ("Pixels", "Max_KB", "Background", "Eye_Line") if k in t]
     return "\n".join(out) + "\n"
 
 

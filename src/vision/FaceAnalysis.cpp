@@ -101,6 +101,18 @@ std::optional<FaceAnalysis> AnalyseFaces(const QImage& photo, const std::atomic<
     result.mesh = MeshOf(faces.front(), rgb, models->mesh);
     if (!result.mesh) continue;
     for (const FaceBox& f : faces) result.faces.push_back(f.box);
+    // A smaller second face (a passer-by, a picture on the wall) may be below what the
+    // short-range network sees: the full-range one adds the faces it finds elsewhere.
+    if (!fullRange) {
+      for (const FaceBox& f : DetectFaces(rgb, models->fullRange, true)) {
+        const bool known = std::any_of(result.faces.begin(), result.faces.end(), [&](const cv::Rect2d& k) {
+          return (k & f.box).area() > 0.3 * std::min(k.area(), f.box.area());
+        });
+        if (!known) result.faces.push_back(f.box);
+      }
+      std::stable_sort(result.faces.begin() + 1, result.faces.end(),
+                       [](const cv::Rect2d& a, const cv::Rect2d& b) { return a.area() > b.area(); });
+    }
     break;
   }
   if (Cancelled(cancel)) return std::nullopt;

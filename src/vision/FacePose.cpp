@@ -1,5 +1,6 @@
 #include "vision/FacePose.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vision/CanonicalFace.h"
@@ -44,13 +45,13 @@ std::optional<HeadPose> FitHeadPose(const FaceMeshPoints& mesh) {
   if (cv::determinant(u * vt) < 0) d.at<double>(2, 2) = -1;
   const cv::Mat r = u * d * vt;
   // Where the canonical face's forward (z) and up (y) axes point after the turn.
-  const cv::Vec3d forward(r.at<double>(0, 2), r.at<double>(1, 2), r.at<double>(2, 2));
-  const cv::Vec3d up(r.at<double>(0, 1), r.at<double>(1, 1), r.at<double>(2, 1));
+  // r = Rz(roll) Ry(yaw) Rx(pitch): the turn in the head's own frame, whatever its lean.
+  // Rx turns the forward axis down for a positive angle, Ry turns it to the right.
   constexpr double kDegrees = 180 / M_PI;
   HeadPose pose;
-  pose.yaw = std::atan2(forward[0], forward[2]) * kDegrees;
-  pose.pitch = std::atan2(forward[1], std::hypot(forward[0], forward[2])) * kDegrees;
-  pose.roll = std::atan2(up[0], up[1]) * kDegrees;
+  pose.yaw = -std::asin(std::clamp(r.at<double>(2, 0), -1.0, 1.0)) * kDegrees;
+  pose.pitch = -std::atan2(r.at<double>(2, 1), r.at<double>(2, 2)) * kDegrees;
+  pose.roll = -std::atan2(r.at<double>(1, 0), r.at<double>(0, 0)) * kDegrees;
   return pose;
 }
 

@@ -48,6 +48,19 @@ std::optional<Background> ParseBackground(const std::string& text) {
   return found->second;
 }
 
+std::optional<std::vector<Background>> ParseBackgrounds(const std::string& text) {
+  std::vector<Background> list;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    const std::optional<Background> one = ParseBackground(text.substr(start, comma - start));
+    if (!one) return std::nullopt;
+    list.push_back(*one);
+    start = comma + 1;
+  }
+  return list;
+}
+
 const std::vector<std::string>& CheckIds() {
   static const std::vector<std::string> ids = {
       "faces",           "head_height",       "frame_inside",  "eye_line",   "centring",

@@ -35,6 +35,8 @@ enum class Background { General, White, OffWhite, LightGrey, Cream, LightBlue, A
 // ParseBackground reads those (case and blanks ignored) and nothing for anything else.
 const char* BackgroundName(Background background);
 std::optional<Background> ParseBackground(const std::string& text);
+// A list of colours separated by commas ("cream,light grey"), each as ParseBackground reads it.
+std::optional<std::vector<Background>> ParseBackgrounds(const std::string& text);
 
 // The template's rules the check uses. Absent Background and Eye_Line keys give ICAO's general
 // rules: a plain light background, the eye line at 50–70 % of the height (a warning only).
@@ -44,6 +46,8 @@ struct PhotoRules {
   double headMinMm = 32;
   double headMaxMm = 36;
   Background background = Background::General;
+  std::vector<Background> backgrounds; // when the document accepts several colours: any of them
+                                       // passes (empty: `background` alone)
   std::optional<double> eyeLineMinMm;  // eye line above the bottom edge, when the document
   std::optional<double> eyeLineMaxMm;  // states it (both or neither)
   PixelsRule pixels;                   // Pixels (none: no rule)

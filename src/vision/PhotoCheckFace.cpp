@@ -65,8 +65,8 @@ void FaceChecks(const CheckContext& c, std::vector<CheckResult>& out) {
     const double lo = *c.rules.eyeLineMinMm, hi = *c.rules.eyeLineMaxMm;
     const Verdict v = Between(mm, lo, hi, kEyeLineWarnMm);
     out.push_back(Result("eye_line", v, mm, "mm", RangeMm(lo, hi) + " above the bottom edge",
-                         v == Verdict::Pass ? "" : mm < lo ? "The eyes are too low: mark the head again a little lower"
-                                                           : "The eyes are too high: mark the head again a little higher"));
+                         v == Verdict::Pass ? "" : mm < lo ? "The eyes sit too low in the frame: less room is needed above the head"
+                                                           : "The eyes sit too high in the frame: more room is needed above the head"));
   } else {
     const double pct = eyeFromBottom / workHeight * 100;
     const bool in = pct >= kEyeLineMinPct && pct <= kEyeLineMaxPct;

@@ -21,7 +21,7 @@ constexpr double kExposureLow = 0.10, kExposureLowWarn = 0.05;   // linear face 
 constexpr double kExposureHigh = 0.70, kExposureHighWarn = 0.85;
 constexpr double kClippedPass = 0.1, kClippedWarn = 1;    // % of face pixels clipped
 constexpr double kRangePass = 128, kRangeWarn = 96;       // grey levels, 1st to 99th percentile
-constexpr double kSharpPass = 80, kSharpWarn = 40;        // Laplacian variance at an eye distance of 64 px
+constexpr double kSharpPass = 100, kSharpWarn = 40;        // Laplacian variance at an eye distance of 64 px
 constexpr double kCastWarn = 10;                          // a*, b* outside the natural box by this: warn
 constexpr double kFixedEyeDistance = 64;
 
@@ -121,12 +121,16 @@ void BackgroundChecks(const CheckContext& c, const Scene& s, std::vector<CheckRe
   // background_colour: the mean colour against the document's.
   const cv::Scalar mean = cv::mean(rgb, s.background);
   const cv::Vec3d lab = Lab({mean[0], mean[1], mean[2]});
-  const Background rule = c.rules.background;
-  if (rule == Background::General || rule == Background::Any) {
+  std::vector<Background> choices = c.rules.backgrounds;
+  if (choices.empty()) choices.push_back(c.rules.background);
+  const bool anyLight = std::any_of(choices.begin(), choices.end(), [](Background b) {
+    return b == Background::General || b == Background::Any;
+  });
+  if (anyLight) {
     const Verdict v = AtLeast(lab[0], kLightPass, kLightWarn);
     out.push_back(Result("background_colour", v, lab[0], "L*",
-                         rule == Background::Any ? "any light colour (L* at least 70)"
-                                                 : "a plain light colour (L* at least 70; ICAO)",
+                         c.rules.background == Background::Any ? "any light colour (L* at least 70)"
+                                                               : "a plain light colour (L* at least 70; ICAO)",
                          v == Verdict::Pass ? "" : "Stand in front of a lighter wall, or light the wall too"));
   } else {
     struct Target { Background rule; std::vector<cv::Vec3d> colours; };
@@ -137,12 +141,16 @@ void BackgroundChecks(const CheckContext& c, const Scene& s, std::vector<CheckRe
         {Background::Cream, {{255, 253, 230}, {245, 240, 220}, {250, 245, 215}}},
         {Background::LightBlue, {{200, 225, 240}, {173, 216, 230}, {215, 230, 245}}}};
     double best = 1e9;
-    for (const Target& t : targets)
-      if (t.rule == rule)
-        for (const cv::Vec3d& col : t.colours) best = std::min(best, DeltaE(lab, Lab(col)));
+    std::string names;
+    for (Background rule : choices) {
+      names += (names.empty() ? "" : " or ") + std::string(BackgroundName(rule));
+      for (const Target& t : targets)
+        if (t.rule == rule)
+          for (const cv::Vec3d& col : t.colours) best = std::min(best, DeltaE(lab, Lab(col)));
+    }
     const Verdict v = AtMost(best, kColourPass, kColourWarn);
-    out.push_back(Result("background_colour", v, best, "ΔE", std::string(BackgroundName(rule)) + ", within ΔE 6 (12 at most)",
-                         v == Verdict::Pass ? "" : std::string("Stand in front of a plain ") + BackgroundName(rule) + " wall"));
+    out.push_back(Result("background_colour", v, best, "ΔE", names + ", within ΔE 6 (12 at most)",
+                         v == Verdict::Pass ? "" : "Stand in front of a plain " + names + " wall"));
   }
 
   // background_shadow: the background next to the head against the background further off,
@@ -225,7 +233,7 @@ void FaceLightChecks(const CheckContext& c, const Scene& s, std::vector<CheckRes
       if (!m[x]) continue;
       const uchar* px = q + 3 * x;
       sum += 0.2126 * lin[px[0]] + 0.7152 * lin[px[1]] + 0.0722 * lin[px[2]];
-      if (px[0] >= 254 || px[1] >= 254 || px[2] >= 254 || (px[0] <= 1 && px[1] <= 1 && px[2] <= 1)) ++clipped;
+      if (g[x] >= 250 || g[x] <= 5) ++clipped;
       ++histogram[g[x]];
       ++n;
     }
@@ -272,7 +280,7 @@ void FaceLightChecks(const CheckContext& c, const Scene& s, std::vector<CheckRes
     cv::meanStdDev(lap, mean, dev, mask);
     const double variance = dev[0] * dev[0];
     const Verdict sv = AtLeast(variance, kSharpPass, kSharpWarn);
-    out.push_back(Result("sharpness", sv, variance, "", "Laplacian variance at least 80 (40 at least)",
+    out.push_back(Result("sharpness", sv, variance, "", "Laplacian variance at least 100 (40 at least)",
                          sv == Verdict::Pass ? "" : "The face is blurred: hold the camera still and focus on the eyes"));
   }
 

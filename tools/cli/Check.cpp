@@ -37,7 +37,7 @@ std::string Json(const std::string& text) {
 
 std::string Number(double v) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.4g", v);
+  std::snprintf(text, sizeof text, "%.6g", v);
   return text;
 }
 
@@ -109,11 +109,13 @@ vision::PhotoRules PhotoRulesOf(const TemplateSettings& s, std::string* notice) 
   }
   std::string said = s.document.notice.toStdString();
   if (!s.document.background.isEmpty()) {
-    if (const auto b = vision::ParseBackground(s.document.background.toStdString()))
-      rules.background = *b;
+    if (const auto list = vision::ParseBackgrounds(s.document.background.toStdString())) {
+      rules.background = list->front();
+      if (list->size() > 1) rules.backgrounds = *list;
+    }
     else
       said += (said.empty() ? "" : ". ") + ("Background \"" + s.document.background.toStdString() +
-                                           "\" is none of white, off-white, light grey, cream, light blue or any; "
+                                           "\" is not any, nor colours from white, off-white, light grey, cream and light blue; "
                                            "the general rules are used");
   }
   if (notice) *notice = said;

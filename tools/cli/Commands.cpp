@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/Arguments.h"
+#include "cli/Check.h"
 #include "cli/CliSettings.h"
 #include "cli/Head.h"
 #include "cli/Output.h"
@@ -145,12 +146,22 @@ Commands:
       A template with Pixels (WxH, WxH-WxH or >=WxH) sets the photo's pixel size before
       --dpi, Capture_Dpi and Image_Size; one with Max_KB keeps a single photo's file within
       that many KiB as --max-kb does (--max-kb N overrides it; a sheet has no limit unless
-      --max-kb is given).
+      --max-kb is given). After writing, the photo check's summary line is printed
+      ("Photo check: 2 warnings, 1 failure"; a sheet is not checked).
 
-  check FILE --template NAME [--settings FILE]
-      Reports the JPEG file's pixel size, file size and density (dots per inch from its JFIF or
-      EXIF header) and whether each is within the template's Pixels, Max_KB and the density at
-      which the file prints at the template's Width. Exit status 1 when any is not.
+  check FILE --template NAME [--settings FILE] [--json]
+      The photo check: finds the face in the photo and checks it against the template's
+      rules (head height Min..Max, Eye_Line, Background, or ICAO's general rules where the
+      template has none): faces, head_height, frame_inside, eye_line, centring, roll, yaw,
+      pitch, eyes_open, mouth_closed, eye_distance, background_plain, background_colour,
+      background_shadow, face_light, exposure, dynamic_range, sharpness, colour_cast, and the
+      file's pixels (Pixels), file_size (Max_KB) and density (prints at Width within 0.5 mm;
+      from the JPEG's JFIF or EXIF header). Prints a table of pass / warn / fail / not checked
+      with the value, the requirement and advice; --json prints one object {"file",
+      "template", "verdict", "checks": [{"id", "verdict", "value", "unit", "requirement",
+      "advice"}]}. It says how the photo did against the rules checked, not whether an
+      authority will accept it. Exit status 0 for pass or warn, 1 for a failure, 2 for a
+      file that cannot be read or a template that does not exist.
 
   --help      this text
   --version   the program's version
@@ -281,6 +292,7 @@ int RunPhoto(const QStringList& args, const Streams& io) {
   options.quality = jpeg.quality;
   options.maxKb = jpeg.maxKb;
   options.maxKbForSheet = true;
+  options.check = !request.sheet;
   MadePhoto made;
   try {
     made = MakePhoto(in, s, options);
@@ -297,6 +309,10 @@ int RunPhoto(const QStringList& args, const Streams& io) {
     io.out.flush();
   }
   ReportNotice(file.densityNotice, io);
+  io.out << (request.sheet ? std::string("Photo check: a sheet is not checked")
+                           : vision::SummaryLine(made.check).toStdString())
+         << "\n";
+  io.out.flush();
   return 0;
 }
 

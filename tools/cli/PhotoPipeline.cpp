@@ -75,8 +75,9 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
       made.photo = Encode(single.picture, quality, options.maxKb.value_or(settings.online.maxKb), photoDensity);
       if (made.photo->fits) fileFacts = vision::PhotoFile{made.photo->bytes.size(), true};
     }
-    made.check = vision::CheckPhoto(single.picture, photoDensity.reason.isEmpty() ? photoDensity.dpi : 0,
-                                    PhotoRulesOf(settings), fileFacts);
+    if (options.check)
+      made.check = vision::CheckPhoto(single.picture, photoDensity.reason.isEmpty() ? photoDensity.dpi : 0,
+                                      PhotoRulesOf(settings), fileFacts);
     if (options.makeSheet) {
       SheetPicture sheet;
       sheet.picture = std::move(single.picture);

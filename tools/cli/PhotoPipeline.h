@@ -29,6 +29,7 @@ struct PhotoOptions {
   std::optional<int32_t> quality;           // default: JPEG_Quality
   std::optional<int32_t> maxKb;             // default: the template's Max_KB for the photo
   bool maxKbForSheet = false;               // the sheet too is kept within an explicit maxKb
+  bool check = true;                        // run the photo check (else `check` stays empty)
 };
 
 // One encoded JPEG file.
@@ -48,7 +49,7 @@ struct MadePhoto {
   int32_t height = 0;
   double headMm = 0;                 // the head height the frame was laid for
   std::string enlargeNotice;         // the photo held fewer pixels than the resolution asks
-  vision::PhotoReport check;         // the single photo against the template's rules
+  vision::PhotoReport check;         // the single photo against the template's rules, when asked
 };
 
 // Why a photo could not be made: the batch counts these apart.
