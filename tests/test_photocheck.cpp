@@ -16,6 +16,8 @@
 #include "TestSupport.h"
 #include "vision/HeadFinder.h"
 #include "vision/PhotoCheck.h"
+#include "vision/EyeLine.h"
+#include "imaging/Straighten.h"
 
 using namespace kadrio;
 using namespace kadrio::vision;
@@ -245,4 +247,21 @@ TEST(PhotoCheck, BackgroundNames) {
   for (Background b : {Background::White, Background::OffWhite, Background::LightGrey, Background::Cream,
                        Background::LightBlue, Background::Any})
     EXPECT_EQ(ParseBackground(BackgroundName(b)), b);
+}
+
+TEST(Straighten, AFiveDegreeLeanComesOutLevelInOneResampling) {
+  const QImage photo = Turned(Portrait("monalisa.jpg"), -5);
+  const auto eyes = FindEyeLine(photo);
+  ASSERT_TRUE(eyes);
+  ASSERT_TRUE(ShouldStraighten(eyes->rollDegrees)) << eyes->rollDegrees;
+  const Box cut{120, 0, 500, 643};
+  const QImage level = CutStraightened(photo, cut, eyes->rollDegrees, eyes->centreX, eyes->centreY, 350, 450);
+  ASSERT_EQ(level.size(), QSize(350, 450));
+  const auto after = FindEyeLine(level);
+  ASSERT_TRUE(after);
+  EXPECT_LT(std::abs(after->rollDegrees), 0.5) << "from " << eyes->rollDegrees;
+  EXPECT_EQ(StraightenedText(-4.24), QStringLiteral("Straightened 4.2°"));
+  EXPECT_FALSE(ShouldStraighten(0.3));
+  EXPECT_FALSE(ShouldStraighten(16));
+  EXPECT_TRUE(ShouldStraighten(-15));
 }

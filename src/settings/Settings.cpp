@@ -16,6 +16,7 @@ const std::vector<IntegerKey>& DataIntegerKeys() {
       {"Paper_Gap", 2, 0, kMaxPaperGapMm},
       {"Cut_Lines", 0, INT32_MIN, INT32_MAX},
       {"Suggest_Head", 0, 0, 1},
+      {"Straighten", 0, 0, 1},
   };
   return keys;
 }
@@ -48,6 +49,7 @@ DataSettings ReadDataSettings(const TIniFile& ini) {
   s.paperGap = ReadBounded(ini, "Paper_Gap");
   s.cutLines = ReadBounded(ini, "Cut_Lines") != 0;
   s.suggestHead = ReadBounded(ini, "Suggest_Head");
+  s.straighten = ReadBounded(ini, "Straighten") == 1;
   return s;
 }
 

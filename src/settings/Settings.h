@@ -24,6 +24,8 @@ struct DataSettings {
   bool cutLines = false;      // "Cut_Lines": thin grey lines along the gaps of a paper sheet
   int32_t suggestHead = 0;    // "Suggest_Head": 1 lays the found head's marking after a load
   QString saveCountry = QStringLiteral("UK");  // "Save_Country": the template last used
+  bool straighten = false;    // "Straighten": a capture from the photo's pixels levels a leaning
+                              // eye line (read only: the Settings window keeps the file's value)
   friend bool operator==(const DataSettings&, const DataSettings&) = default;
 };
 
@@ -48,7 +50,8 @@ const IntegerKey& DataIntegerKey(const char* key);
 // Reads every key of the section; missing or unusable values give their defaults.
 DataSettings ReadDataSettings(const TIniFile& ini);
 
-// Writes every key but "Save_Country" (which the close of the main window records), in the
+// Writes every key but "Save_Country" (which the close of the main window records) and
+// "Straighten" (set in the file only), in the
 // order of DataIntegerKeys with "Paper_Size" after "Capture_Dpi". Throws IniWriteError as
 // the store does; keys written before a failure stay written.
 void WriteDataSettings(TIniFile& ini, const DataSettings& settings);

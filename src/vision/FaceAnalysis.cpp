@@ -1,4 +1,5 @@
 #include "vision/FaceAnalysis.h"
+#include "vision/EyeLine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,6 +130,22 @@ std::optional<FaceAnalysis> AnalyseFaces(const QImage& photo, const std::atomic<
   if (Cancelled(cancel)) return std::nullopt;
   result.personMask = WholeMask(rgb, models->segmentation);
   return result;
+}
+
+}  // namespace kadrio::vision
+
+namespace kadrio::vision {
+
+std::optional<EyeLine> FindEyeLine(const QImage& photo) {
+  const std::optional<FaceAnalysis> a = AnalyseFaces(photo, nullptr);
+  if (!a || !a->mesh) return std::nullopt;
+  const std::vector<cv::Point2d>& p = a->mesh->points;
+  const cv::Point2d right = (p[33] + p[133]) * 0.5, left = (p[362] + p[263]) * 0.5;
+  EyeLine e;
+  e.rollDegrees = std::atan2(left.y - right.y, left.x - right.x) * 180 / M_PI;
+  e.centreX = (right.x + left.x) / 2 / a->work.scale;
+  e.centreY = (right.y + left.y) / 2 / a->work.scale;
+  return e;
 }
 
 }  // namespace kadrio::vision

@@ -259,7 +259,8 @@ class BatchRun {
       return row;
     }
     row.status = RowStatus::Written;
-    row.message = JoinMessages({QString::fromStdString(made.enlargeNotice), photo.densityNotice,
+    row.message = JoinMessages({QString::fromStdString(made.straightened), QString::fromStdString(made.enlargeNotice),
+                                photo.densityNotice,
                                 made.sheet ? made.sheet->densityNotice : QString()});
     return row;
   }

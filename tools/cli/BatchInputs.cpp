@@ -54,7 +54,9 @@ std::vector<BatchInput> CollectInputs(const QStringList& names, const QString& s
   const auto add = [&](const QString& path, const QString& folder) {
     inputs.push_back(BatchInput{path, folder, QFileInfo(path).completeBaseName()});
   };
-  for (const QString& name : names) {
+  for (const QString& given : names) {
+    // "./a.jpg" and "a.jpg" are one input.
+    const QString name = QDir::cleanPath(given);
     const QFileInfo info(name);
     if (!info.isDir()) {
       add(name, QString());

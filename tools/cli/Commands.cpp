@@ -301,6 +301,7 @@ int RunPhoto(const QStringList& args, const Streams& io) {
     throw Error(std::string(e.what()) + "; give the marking with --crown X,Y and --chin Y");
   }
   ReportNotice(QString::fromStdString(made.enlargeNotice), io);
+  ReportNotice(QString::fromStdString(made.straightened), io);
   const EncodedFile& file = request.sheet ? *made.sheet : *made.photo;
   if (!file.fits) throw Error(file.fitReport.toStdString());
   WriteJpegFile(out, file.bytes);

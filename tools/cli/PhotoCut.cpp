@@ -6,6 +6,8 @@
 #include "imaging/CaptureSize.h"
 #include "imaging/PhotoCut.h"
 #include "imaging/PixelsRule.h"
+#include "imaging/Straighten.h"
+#include "vision/EyeLine.h"
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
 #include "formats/PictureRegistry.h"
@@ -55,13 +57,23 @@ IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& r, cons
                              settings.frame.framWidth, settings.frame.framHeight};
   const CaptureTarget target =
       PixelsTargetFor(result.marking.frame.width, result.marking.frame.height, settings.online.pixels, rule);
-  result.picture = CutFrame(photo, result.marking.frame);
-  if (target.resample) {
-    if (target.width < 1 || target.height < 1)
-      throw Error("Image_Size " + std::to_string(settings.data.imageSize) + " leaves a photo of " +
-                  SizeText(target.width, target.height) + " pixels, which has nothing to save");
-    result.notice = EnlargementNotice(result.picture.width(), target);
-    ResizeToRect(result.picture, Rect(0, 0, target.width, target.height), 5);
+  if (target.resample && (target.width < 1 || target.height < 1))
+    throw Error("Image_Size " + std::to_string(settings.data.imageSize) + " leaves a photo of " +
+                SizeText(target.width, target.height) + " pixels, which has nothing to save");
+  std::optional<vision::EyeLine> eyes;
+  if (settings.data.straighten) eyes = vision::FindEyeLine(photo);
+  if (eyes && ShouldStraighten(eyes->rollDegrees)) {
+    const Box& f = result.marking.frame;
+    const int w = target.resample ? target.width : f.width, h = target.resample ? target.height : f.height;
+    if (target.resample) result.notice = EnlargementNotice(f.width, target);
+    result.picture = CutStraightened(photo, f, eyes->rollDegrees, eyes->centreX, eyes->centreY, w, h);
+    result.straightened = StraightenedText(eyes->rollDegrees).toStdString();
+  } else {
+    result.picture = CutFrame(photo, result.marking.frame);
+    if (target.resample) {
+      result.notice = EnlargementNotice(result.picture.width(), target);
+      ResizeToRect(result.picture, Rect(0, 0, target.width, target.height), 5);
+    }
   }
   if (r.sheet) {
     result.picture = TileImage(result.picture, settings.cols, settings.rows);

@@ -66,6 +66,7 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
   made.height = single.picture.height();
   made.headMm = options.headMm.value_or(settings.frame.min);
   made.enlargeNotice = single.notice;
+  made.straightened = single.straightened;
 
   try {
     const int32_t quality = options.quality.value_or(settings.data.jpegQuality);

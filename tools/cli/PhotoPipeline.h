@@ -1,9 +1,10 @@
 #pragma once
 // One photo from the photo file to the finished JPEG file's bytes, the same way for
 // "kadrio-cli photo" and "kadrio-cli batch": decode, find the head (unless the marking is
-// given), lay the frame, cut at the template's size and density, check the photo, tile a
-// sheet when asked, and encode within Max_KB. Writing the bytes is left to the caller, which
-// decides where they go and whether they may replace a file.
+// given), lay the frame, cut at the template's size and density (straightened when the
+// Settings ask), check the photo, tile a sheet when asked, and encode within Max_KB. Writing
+// the bytes is left to the caller, which decides where they go and whether they may replace
+// a file.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -49,6 +50,7 @@ struct MadePhoto {
   int32_t height = 0;
   double headMm = 0;                 // the head height the frame was laid for
   std::string enlargeNotice;         // the photo held fewer pixels than the resolution asks
+  std::string straightened;          // "Straightened 4.2°" when Straighten=1 levelled the eye line
   vision::PhotoReport check;         // the single photo against the template's rules, when asked
 };
 
