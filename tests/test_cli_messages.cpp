@@ -40,8 +40,9 @@ class CliMessages : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("bin")));
     cli = Path("bin/kadrio-cli");
-    if (::link(QFile::encodeName(QStringLiteral(KADRIO_CLI)).constData(), QFile::encodeName(cli).constData()) != 0)
+    if (::link(QFile::encodeName(QStringLiteral(KADRIO_CLI)).constData(), QFile::encodeName(cli).constData()) != 0) {
       ASSERT_TRUE(QFile::copy(QStringLiteral(KADRIO_CLI), cli));
+    }
     QImage picture(800, 1000, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y)
       for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (y * 5) & 0xFF, x & 0xFF));
@@ -85,7 +86,11 @@ TEST_F(CliMessages, PhotoPrintsWhatItWrote) {
     QFile::remove(out);
     const Result r = Photo(Settings(c.data), out, c.more);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, out + ": " + c.line);
+    // The line, then the photo check's summary.
+    EXPECT_TRUE(r.out.startsWith(out + ": " + c.line)) << r.out.toStdString();
+    const QString after = r.out.mid(out.size() + 2 + c.line.size());
+    EXPECT_TRUE(after.startsWith(QStringLiteral("Photo check: ")) && after.count(QLatin1Char('\n')) == 1)
+        << after.toStdString();
     const JpegHeaderInfo h = ReadJpegHeader(out);
     EXPECT_TRUE(c.line.contains(QStringLiteral("%1 x %2 pixels at %3 dpi").arg(h.width).arg(h.height).arg(h.dpi)))
         << h.width << "x" << h.height << " " << h.dpi;
@@ -102,7 +107,7 @@ TEST_F(CliMessages, HelpListsEveryCommandBeforeTheNotesWithTheRealQuality) {
   const qsizetype notes = r.out.indexOf(QStringLiteral("\nExit status:"));
   ASSERT_GT(notes, 0) << r.out.toStdString();
   for (const char* command : {"info FILE", "convert IN OUT", "head PHOTO", "photo PHOTO OUT.jpg", "check FILE",
-                              "templates [--settings FILE]", "--help", "--version"}) {
+                              "batch INPUT", "batch-report DIR", "templates [--settings FILE]", "--help", "--version"}) {
     const qsizetype at = r.out.indexOf(QStringLiteral("\n  ") + QString::fromLatin1(command));
     EXPECT_GT(at, 0) << command;
     EXPECT_LT(at, notes) << command;
@@ -117,7 +122,7 @@ TEST_F(CliMessages, NoArgumentsGiveAShortUsage) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, QString());
   EXPECT_TRUE(r.err.startsWith(QStringLiteral("Usage: kadrio-cli COMMAND")));
-  EXPECT_TRUE(r.err.contains(QStringLiteral("info, convert, photo, head, check, templates")));
+  EXPECT_TRUE(r.err.contains(QStringLiteral("info, convert, photo, head, check, batch, batch-report, templates")));
   EXPECT_TRUE(r.err.contains(QStringLiteral("kadrio-cli --help")));
   EXPECT_LE(r.err.count(QLatin1Char('\n')), 5) << r.err.toStdString();
 }

@@ -48,7 +48,7 @@ class CliOnline : public ::testing::Test {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(kSettings);
     f.close();
-    // Noise compresses badly, so the quality has to give way for a limit of 240 KiB.
+    // Noise compresses badly, so the quality has to give way for a limit of 240 kB.
     photo = Path("photo.png");
     ASSERT_TRUE(QImageWriter(photo, "png").write(test::NoisePicture(900, 900, 11)));
   }
@@ -146,7 +146,7 @@ TEST_F(CliOnline, CheckPassesTheFileRulesOfAFileWithinThem) {
   EXPECT_EQ(VerdictOf(report, "pixels"), "pass");
   EXPECT_EQ(report.checks["pixels"].value("requirement").toString(), "Pixels 600x600-1200x1200 (the photo is 602x602)");
   EXPECT_EQ(VerdictOf(report, "file_size"), "pass");
-  EXPECT_EQ(report.checks["file_size"].value("requirement").toString(), "at most 240 KiB (Max_KB)");
+  EXPECT_EQ(report.checks["file_size"].value("requirement").toString(), "at most 240 kB (Max_KB)");
   EXPECT_EQ(VerdictOf(report, "density"), "pass");
   EXPECT_NEAR(report.checks["density"].value("value").toDouble(), 51.0, 0.05);
   EXPECT_EQ(report.checks["density"].value("unit").toString(), "mm");
@@ -159,7 +159,7 @@ TEST_F(CliOnline, CheckPassesTheFileRulesOfAFileWithinThem) {
 }
 
 TEST_F(CliOnline, CheckFailsEachFileRuleTheFileBreaks) {
-  // Made elsewhere: 700 x 700 pixels of noise at 72 dpi, far above 4 KiB.
+  // Made elsewhere: 700 x 700 pixels of noise at 72 dpi, far above 4 kB.
   QByteArray bytes;
   EncodeJpeg(test::NoisePicture(700, 700, 5), 90, bytes);
   ASSERT_TRUE(PatchJfifDensityBytes(bytes, 72, 72));

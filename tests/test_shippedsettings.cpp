@@ -70,7 +70,7 @@ TEST(ShippedSettings, AFewTemplatesCarryTheTableFigures) {
       {"USA", 51, 51, 25, 35, 1, 2, "white or off-white"},
       {"Canada", 50, 70, 31, 36, 2, 1, "Canadian passport"},
       {"China-ID", 26, 32, 21, 21, 5, 3, "Online: 358x441 px"},
-      {"USA-visa", 51, 51, 25, 35, 1, 2, "Online: 600x600-1200x1200 px, at most 240 KiB"},
+      {"USA-visa", 51, 51, 25, 35, 1, 2, "Online: 600x600-1200x1200 px, at most 240 kB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -148,9 +148,11 @@ class LongSession : public FormsTest {
           if (before.width() * before.height() * 4 > kMaxTilePixels) {
             Form2->Resize1->trigger();  // the sheet would grow too large for a short test: shrink instead
             EXPECT_LE(Form2->Picture().width(), Form2->Image1->width());
+            if (Form2->Picture().size() != before) ++history;  // a reduction is undone like an adjustment
             break;
           }
           Form2->iletheimage1->trigger();
+          ++history;  // UNDO brings back the single photo
           ++out.tiles;
           EXPECT_TRUE(Tiled);
           EXPECT_EQ(Form2->Picture().size(), QSize(before.width() * 2, before.height() * 2));
@@ -171,7 +173,9 @@ class LongSession : public FormsTest {
           break;
         }
         case kResizeToView: {
+          const QSize before = Form2->Picture().size();
           Form2->Resize1->trigger();
+          if (Form2->Picture().size() != before) ++history;
           const QSize view = Form2->Image1->size();
           EXPECT_LE(Form2->Picture().width(), view.width());
           EXPECT_LE(Form2->Picture().height(), view.height());
@@ -337,12 +341,14 @@ TEST_F(LongSession, FiftyAdjustmentsOnASheetUndoToTheSheet) {
   QAction* const adjustments[] = {Form2->LIghtenimage1, Form2->Darkenimage1, Form2->Contrast1, Form2->Contrast2,
                                   Form2->Sharpenimage1};
   for (int i = 0; i < 50; ++i) adjustments[i % 5]->trigger();
-  EXPECT_EQ(Form2->BL->Count(), 50);
+  EXPECT_EQ(Form2->BL->Count(), 51);  // the tiling, then the adjustments
   EXPECT_NE(Form2->Picture(), sheet);
   const long peak = PeakKb();
   for (int i = 0; i < 50; ++i) Form2->UNDO1->trigger();
-  EXPECT_EQ(Form2->BL->Count(), 0);
+  EXPECT_EQ(Form2->BL->Count(), 1);
   EXPECT_EQ(Form2->Picture(), sheet);
+  Form2->UNDO1->trigger();  // and the single photo before the tiling
+  EXPECT_EQ(Form2->Picture(), photo);
   EXPECT_TRUE(dialogs->errors.isEmpty());
   if (measured && before > 0 && peak > 0) {
     RecordProperty("peak_kb", int(peak));

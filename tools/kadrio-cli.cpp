@@ -1,4 +1,4 @@
-// kadrio-cli: the program's picture work from the command line (see UsageText).
+// kadrio-cli: the program's picture work from the command line (see HelpText).
 #include <QGuiApplication>
 #include <QLocale>
 #include <QtGlobal>
@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli/Arguments.h"
+#include "cli/Batch.h"
 #include "cli/Check.h"
 #include "cli/Commands.h"
 #include "cli/Head.h"
@@ -61,11 +62,14 @@ int main(int argc, char** argv) {
     if (command == QStringLiteral("head")) return RunHead(args, io);
     if (command == QStringLiteral("check")) return RunCheck(args, io);
     if (command == QStringLiteral("templates")) return RunTemplates(args, io);
+    if (command == QStringLiteral("batch")) return RunBatch(args, io);
+    if (command == QStringLiteral("batch-report")) return RunBatchReport(args, io);
     throw UsageError("Unknown command \"" + command.toStdString() + "\"");
   } catch (const UsageError& e) {
     std::cerr << "kadrio-cli: " << MessageOf(e) << "\nRun \"kadrio-cli --help\" for the commands and options.\n";
   } catch (const std::exception& e) {
     std::cerr << "kadrio-cli: " << MessageOf(e) << "\n";
   }
-  return 1;
+  // A batch keeps 1 for photos that were not made; what stops it before the first is 2.
+  return command == QStringLiteral("batch") || command == QStringLiteral("batch-report") ? 2 : 1;
 }

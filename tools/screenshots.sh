@@ -157,6 +157,18 @@ result=$(wait_for "the result window" other_window "$main")
 xdo windowmove "$result" 560 20
 shot 3-result "$result"
 
+# --- the Photo check window, the last item of the result window's menu
+xdo mousemove --window "$result" 6 6 click 3
+sleep 0.5
+key Up Return
+check=$(wait_for "the Photo check window" visible_named '^Photo check$')
+xdo windowmove "$check" 20 20 windowsize "$check" 1000 560
+sleep 1
+xdo mousemove 1090 710
+shot 9-check "$check"
+xdo windowclose "$check" 2>/dev/null || xdo windowmove "$check" 1200 0
+xdo windowfocus --sync "$result"
+
 # --- the result window's menu, then Tile images: a sheet of 4 x 6 in photo paper
 # Opened near the window's top left corner, the menu lies within the window's area.
 xdo mousemove --window "$result" 6 6 click 3

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,10 +15,12 @@
 #include "cli/Options.h"
 #include "cli/Output.h"
 #include "cli/PhotoCut.h"
+#include "cli/PhotoPipeline.h"
 #include "cli/Sheets.h"
 #include "cli/Steps.h"
 #include "output/JpegFit.h"
 #include "output/OnlineLimits.h"
+#include "output/JpegOutput.h"
 #include "formats/PictureRegistry.h"
 #include "platform/errors.h"
 
@@ -62,12 +65,11 @@ Written WriteWithin(const QImage& picture, const QString& out, const JpegSetting
 }
 
 // "602 x 602 pixels at 300 dpi (51.0 x 51.0 mm)", or without a density, why.
-std::string PixelsAndDensity(const QImage& picture, const PictureDensity& density) {
-  std::string text = std::to_string(picture.width()) + " x " + std::to_string(picture.height()) + " pixels";
+std::string PixelsAndDensity(int32_t width, int32_t height, const PictureDensity& density) {
+  std::string text = std::to_string(width) + " x " + std::to_string(height) + " pixels";
   if (density.dpi <= 0 || !density.reason.isEmpty()) return text + ", no print density";
   const auto mm = [&](int32_t pixels) { return QString::number(pixels * 25.4 / density.dpi, 'f', 1).toStdString(); };
-  return text + " at " + std::to_string(density.dpi) + " dpi (" + mm(picture.width()) + " x " +
-         mm(picture.height()) + " mm)";
+  return text + " at " + std::to_string(density.dpi) + " dpi (" + mm(width) + " x " + mm(height) + " mm)";
 }
 
 }  // namespace
@@ -125,55 +127,43 @@ int RunPhoto(const QStringList& args, const Streams& io) {
   PhotoArgs p = ParsePhotoArgs(args);
   const TemplateSettings s = LoadTemplateSettings(p.jpeg.settingsFile, p.jpeg.templateName, io.programDir);
   ReportNotice(s.notice, io);
-  const QImage photo = Load(p.in);
-  if (!p.marked) {
-    const auto m = SuggestMarking(photo);
-    if (!m) throw Error(p.in.toStdString() + ": " + NoFaceMessage());
-    p.request.crownX = m->crownX;
-    p.request.crownY = m->crownY;
-    p.request.chinY = m->chinY;
-    if (m->facesFound > 1) io.err << p.in.toStdString() << ": " << FacesFoundText(m->facesFound) << "\n";
-    // The suggested marking takes the head size that keeps the frame inside the photo.
-    const Box bar{m->crownX, m->crownY, 1, m->chinY - m->crownY};
-    const Box whole{0, 0, photo.width(), photo.height()};
-    FrameTemplate fit = s.frame;
-    if (p.request.headMm) fit.min = fit.max = *p.request.headMm;  // a size given is kept (and checked below)
-    const bool sizeAllowed = fit.min >= s.frame.min && fit.max <= s.frame.max;
-    if (sizeAllowed) {
-      const std::optional<int32_t> size = HeadSizeInside(bar, fit, whole);
-      if (!size) throw Error(kTooLittleRoomText);
-      p.request.headMm = *size;
-    }
+  PhotoOptions options;
+  if (p.marked) options.marking = SuggestedMarking{p.request.crownX, p.request.crownY, p.request.chinY};
+  options.headMm = p.request.headMm;
+  options.dpi = p.request.dpi;
+  options.makePhoto = !p.request.sheet;
+  options.makeSheet = p.request.sheet;
+  options.sheetOptions = p.sheet;
+  options.quality = p.jpeg.quality;
+  options.maxKb = p.jpeg.maxKb;
+  options.maxKbForSheet = true;
+  options.check = !p.request.sheet;
+  MadePhoto made;
+  try {
+    made = MakePhoto(p.in, s, options);
+  } catch (const PhotoFailure& e) {
+    if (e.kind() != PhotoFailure::Kind::NoFace) throw;
+    throw Error(p.in.toStdString() + ": " + NoFaceMessage());
   }
-  PhotoRequest single = p.request;
-  single.sheet = false;  // the sheet is laid below, with or without paper
-  SheetPicture sheet;
-  IdentityPhoto made = MakeIdentityPhoto(photo, single, s);
-  ReportNotice(QString::fromStdString(made.notice), io);
+  if (made.facesFound > 1) io.err << p.in.toStdString() << ": " << FacesFoundText(made.facesFound) << "\n";
+  ReportNotice(QString::fromStdString(made.enlargeNotice), io);
   ReportNotice(QString::fromStdString(made.straightened), io);
-  const QImage singlePhoto = made.picture;
-  sheet.picture = std::move(made.picture);
-  if (p.request.sheet)
-    ReportNotice(QString::fromStdString(TileSheet(sheet, s.cols, s.rows, p.sheet, s,
-                                                  "A sheet of " + std::to_string(s.cols) + " x " + std::to_string(s.rows) +
-                                                      " photos has no pixels; check the template's Print Cols and Print Rows")),
-                 io);
-  const int32_t maxKb = p.jpeg.maxKb.value_or(p.request.sheet ? 0 : s.online.maxKb);
-  const PictureDensity density = SheetDensity(sheet, s.frame.framWidth);
-  const Written written = WriteWithin(sheet.picture, p.out,
-                                      JpegSettings{p.jpeg.quality.value_or(s.data.jpegQuality), density}, maxKb, io);
+  ReportNotice(QString::fromStdString(made.sheetNotice), io);
+  const EncodedFile& file = p.request.sheet ? *made.sheet : *made.photo;
+  if (!file.fits) throw Error(file.fitReport.toStdString());
+  WriteJpegFile(p.out, file.bytes);
+  ReportNotice(file.densityNotice, io);
   // What was written, in one line: where, its pixels and print size, the head's height on
   // paper and the quality (with the size when it was fitted to a limit).
   std::string line = p.out.toStdString() + ": " + (p.request.sheet ? "a sheet, " : "") +
-                     PixelsAndDensity(sheet.picture, density) + ", head " +
-                     std::to_string(p.request.headMm.value_or(s.frame.min)) + " mm, JPEG quality " +
-                     std::to_string(written.quality);
-  if (!written.fitReport.isEmpty())
-    line += " (" + std::to_string(QFileInfo(p.out).size()) + " bytes, " +
-            KbText(QFileInfo(p.out).size()).toStdString() + " kB of the " + std::to_string(maxKb) + " kB allowed)";
+                     PixelsAndDensity(file.width, file.height, file.density) + ", head " +
+                     std::to_string(std::lround(made.headMm)) + " mm, JPEG quality " + std::to_string(file.quality);
+  if (file.maxKb > 0)
+    line += " (" + std::to_string(file.bytes.size()) + " bytes, " + KbText(file.bytes.size()).toStdString() +
+            " kB of the " + std::to_string(file.maxKb) + " kB allowed)";
   io.out << line << ".\n";
   io.out << (p.request.sheet ? std::string("Photo check: a sheet is not checked")
-                             : PhotoSummary(singlePhoto, density.dpi, s))
+                             : vision::SummaryLine(made.check).toStdString())
          << "\n";
   io.out.flush();
   return 0;

@@ -1,5 +1,6 @@
 #include "cli/Help.h"
 
+#include "cli/Batch.h"
 #include "cli/CliSettings.h"
 #include "platform/errors.h"
 #include "settings/IniFile.h"
@@ -89,7 +90,7 @@ Commands:
       "requirement", "advice"}]}. It says how the photo did against the rules checked, not
       whether an authority will accept it. Exit status 0 for pass or warn, 1 for a failure,
       2 for a file that cannot be read or a template that does not exist.
-
+@BATCH@
   templates [--settings FILE]
       Lists the templates of the Settings file: name, photo size, head size range and
       Print Cols x Print Rows; "*" marks the template last used.
@@ -125,12 +126,13 @@ std::string HelpText(const QString& programDir) {
     quality = ReadDataSettings(TIniFile(where.path)).jpegQuality;
   else
     inUse = WithFullStop(where.problem.toStdString());
-  return Replace(kCommands, "@QUALITY@", std::to_string(quality)) + Replace(kNotes, "@INUSE@", inUse);
+  return Replace(Replace(kCommands, "@QUALITY@", std::to_string(quality)), "@BATCH@", BatchHelpText()) +
+         Replace(kNotes, "@INUSE@", inUse);
 }
 
 std::string ShortUsage() {
   return "Usage: kadrio-cli COMMAND ARGUMENTS...\n"
-         "Commands: info, convert, photo, head, check, templates.\n"
+         "Commands: info, convert, photo, head, check, batch, batch-report, templates.\n"
          "For example: kadrio-cli photo photo.jpg out.jpg --template ICAO\n"
          "Run \"kadrio-cli --help\" for every command and option.\n";
 }

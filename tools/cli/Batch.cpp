@@ -1,0 +1,333 @@
+#include "cli/Batch.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "cli/Arguments.h"
+#include "cli/BatchInputs.h"
+#include "cli/BatchProgress.h"
+#include "cli/BatchReport.h"
+#include "cli/Check.h"
+#include "cli/CliSettings.h"
+#include "cli/PhotoPipeline.h"
+#include "output/JpegFit.h"
+#include "output/JpegOutput.h"
+#include "platform/errors.h"
+
+namespace kadrio::cli {
+
+namespace {
+
+// Set by SIGINT, SIGTERM or SIGHUP: no new photo is started, the ones being made are finished
+// and the reports written. A second signal ends the program at once (the handler is reset).
+std::atomic<bool> gStopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void OnStopSignal(int signal) {
+  gStopRequested.store(true);
+  std::signal(signal, SIG_DFL);
+}
+
+struct BatchOptions {
+  QStringList inputs;
+  std::optional<QString> templateName, settingsFile, outDir, listFile;
+  std::optional<int32_t> maxKb, quality;
+  int32_t jobs = 0;
+  bool sheet = false, onlyPassing = false, overwrite = false, resume = false;
+  std::optional<Shard> shard;
+};
+
+BatchOptions ParseBatchArguments(const QStringList& args) {
+  BatchOptions o;
+  bool optionsEnded = false;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& word = args[i];
+    if (!optionsEnded && word == QStringLiteral("--")) {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || !word.startsWith(QStringLiteral("--")) || word.size() == 2) {
+      o.inputs << word;
+      continue;
+    }
+    const std::string option = word.toStdString();
+    const auto value = [&]() -> QString {
+      if (i + 1 >= args.size() || args[i + 1].isEmpty()) throw UsageError("Option " + option + " needs a value");
+      return args[++i];
+    };
+    if (option == "--template") o.templateName = value();
+    else if (option == "--settings") o.settingsFile = value();
+    else if (option == "--out") o.outDir = value();
+    else if (option == "--list") o.listFile = value();
+    else if (option == "--max-kb") o.maxKb = ParseWholeNumber(value().toStdString(), 0, kMaxFileKb, option);
+    else if (option == "--quality") o.quality = ParseWholeNumber(value().toStdString(), 1, 100, option);
+    else if (option == "--jobs") o.jobs = ParseWholeNumber(value().toStdString(), 1, 1024, option);
+    else if (option == "--shard") o.shard = ParseShard(value());
+    else if (option == "--sheet") o.sheet = true;
+    else if (option == "--only-passing") o.onlyPassing = true;
+    else if (option == "--overwrite") o.overwrite = true;
+    else if (option == "--resume") o.resume = true;
+    else throw UsageError("Unknown option " + option + " for batch");
+  }
+  if (!o.templateName) throw UsageError("batch needs --template NAME, the template every photo is made for");
+  if (!o.outDir) throw UsageError("batch needs --out DIR, the folder the photos and reports are written to");
+  if (o.inputs.isEmpty() && !o.listFile) throw UsageError("batch needs photos or folders, or --list FILE");
+  if (o.overwrite && o.resume) throw UsageError("--overwrite and --resume exclude each other");
+  if (o.jobs == 0) o.jobs = std::max(1, QThread::idealThreadCount());
+  return o;
+}
+
+QJsonArray ChecksToJson(const vision::PhotoReport& report) {
+  QJsonArray checks;
+  for (const vision::CheckResult& c : report.checks) {
+    QJsonObject o;
+    o[QStringLiteral("id")] = QString::fromStdString(c.id);
+    o[QStringLiteral("verdict")] = QString::fromLatin1(vision::VerdictWord(c.verdict));
+    o[QStringLiteral("value")] =
+        c.value && std::isfinite(*c.value) ? QJsonValue(*c.value) : QJsonValue(QJsonValue::Null);
+    o[QStringLiteral("unit")] = QString::fromStdString(c.unit);
+    o[QStringLiteral("requirement")] = QString::fromStdString(c.requirement);
+    o[QStringLiteral("advice")] = QString::fromStdString(c.advice);
+    checks.append(o);
+  }
+  return checks;
+}
+
+QString JoinMessages(const QStringList& parts) {
+  QStringList kept;
+  for (const QString& p : parts)
+    if (!p.isEmpty()) kept << QString::fromStdString(WithFullStop(p.toStdString()));
+  return kept.join(QLatin1Char(' '));
+}
+
+// Everything one run shares between its workers; each worker makes one photo at a time.
+class BatchRun {
+ public:
+  BatchRun(const BatchOptions& o, TemplateSettings settings, std::vector<BatchInput> inputs,
+           std::map<QString, ReportRow> earlier)
+      : o_(o), settings_(std::move(settings)), inputs_(std::move(inputs)), earlier_(std::move(earlier)) {
+    options_.makePhoto = true;
+    options_.makeSheet = o.sheet;
+    options_.quality = o.quality;
+    options_.maxKb = o.maxKb;
+    // Two inputs that would make the same file (a.jpg and a.png in one folder): the first
+    // in path order makes it, the other is reported.
+    std::map<QString, size_t> firstOf;
+    for (size_t i = 0; i < inputs_.size(); ++i) {
+      const QString out = OutputPathOf(*o.outDir, inputs_[i], settings_.name, false);
+      outputs_.push_back(out);
+      const auto [it, isNew] = firstOf.emplace(out, i);
+      sameAs_.push_back(isNew ? std::nullopt : std::optional<size_t>(it->second));
+    }
+    rows_.resize(inputs_.size());
+  }
+
+  // Makes the photos with `jobs` workers, showing progress; true when interrupted.
+  bool Run(BatchProgress& progress, int jobs) {
+    std::vector<std::thread> workers;
+    for (int j = 0; j < std::min<int64_t>(jobs, int64_t(inputs_.size())); ++j) {
+      ++running_;
+      workers.emplace_back([this] { Work(); });
+    }
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait_for(lock, std::chrono::milliseconds(100), [&] { return !lines_.empty() || running_ == 0; });
+      while (!lines_.empty()) {
+        progress.Finished(lines_.front());
+        lines_.pop_front();
+      }
+      progress.Tick();
+      if (running_ == 0) break;
+    }
+    lock.unlock();
+    for (std::thread& t : workers) t.join();
+    progress.End();
+    return gStopRequested.load();
+  }
+
+  // The rows of the photos that were finished, in input order.
+  std::vector<ReportRow> Rows() const {
+    std::vector<ReportRow> rows;
+    for (const auto& r : rows_)
+      if (r) rows.push_back(*r);
+    return rows;
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      if (gStopRequested.load()) break;
+      const size_t i = next_.fetch_add(1);
+      if (i >= inputs_.size()) break;
+      ReportRow row = Make(i);
+      std::string line = row.file.toStdString() + ": " + StatusWord(row.status);
+      if (!row.verdict.isEmpty()) line += ", check " + row.verdict.toStdString();
+      if (!row.message.isEmpty() && !row.Written()) line += ": " + row.message.toStdString();
+      std::lock_guard lock(mutex_);
+      rows_[i] = std::move(row);
+      lines_.push_back(std::move(line));
+      changed_.notify_one();
+    }
+    std::lock_guard lock(mutex_);
+    --running_;
+    changed_.notify_one();
+  }
+
+  ReportRow Make(size_t i) const {
+    const BatchInput& input = inputs_[i];
+    ReportRow row;
+    row.file = input.path;
+    row.output = outputs_[i];
+    if (sameAs_[i]) {
+      row.message = "Not made: " + inputs_[*sameAs_[i]].path + " gives the same output file";
+      return row;
+    }
+    const QString sheetOut = OutputPathOf(*o_.outDir, input, settings_.name, true);
+    const bool photoThere = QFileInfo::exists(row.output);
+    const bool sheetThere = o_.sheet && QFileInfo::exists(sheetOut);
+    if (o_.resume && photoThere && (!o_.sheet || sheetThere)) {
+      const auto it = earlier_.find(input.path);
+      if (it != earlier_.end() && it->second.Written()) row = it->second;
+      row.output = outputs_[i];
+      row.status = RowStatus::AlreadyWritten;
+      return row;
+    }
+    if (!o_.overwrite && (photoThere || sheetThere)) {
+      row.status = RowStatus::Exists;
+      row.message = QStringLiteral("Not replaced: %1 exists (give --overwrite to replace it, --resume to keep it)")
+                        .arg(photoThere ? row.output : sheetOut);
+      return row;
+    }
+    MadePhoto made;
+    try {
+      made = MakePhoto(input.path, settings_, options_);
+    } catch (const PhotoFailure& e) {
+      row.status = e.kind() == PhotoFailure::Kind::Unreadable ? RowStatus::Unreadable
+                   : e.kind() == PhotoFailure::Kind::NoFace   ? RowStatus::NoFace
+                                                              : RowStatus::Failed;
+      row.message = QString::fromStdString(WithFullStop(e.what()));
+      return row;
+    }
+    row.width = made.width;
+    row.height = made.height;
+    row.headMm = made.headMm;
+    row.checks = ChecksToJson(made.check);
+    for (const vision::CheckResult& c : made.check.checks) {
+      if (c.verdict == vision::Verdict::Fail) row.failed << QString::fromStdString(c.id);
+      if (c.verdict == vision::Verdict::Warn) row.warned << QString::fromStdString(c.id);
+      // The head height measured on the finished photo, when the check could measure it.
+      if (c.id == "head_height" && c.value && std::isfinite(*c.value)) row.headMm = *c.value;
+    }
+    row.verdict = QString::fromLatin1(vision::VerdictWord(made.check.verdict));
+    const EncodedFile& photo = *made.photo;
+    row.quality = photo.quality;
+    if (!photo.fits) {
+      row.message = photo.fitReport;
+      return row;
+    }
+    row.kb = double(photo.bytes.size()) / 1000;  // kB of 1000 bytes, as Max_KB
+    if (o_.onlyPassing && made.check.verdict == vision::Verdict::Fail) {
+      row.status = RowStatus::NotWritten;
+      row.message = QStringLiteral("Not written: the photo check failed (%1)").arg(row.failed.join(QStringLiteral(", ")));
+      return row;
+    }
+    try {
+      QDir().mkpath(QFileInfo(row.output).absolutePath());
+      // Each file goes to a temporary name beside it and is renamed over it when complete.
+      WriteJpegFile(row.output, photo.bytes);
+      if (made.sheet) {
+        if (!made.sheet->fits) throw Error(made.sheet->fitReport.toStdString());
+        WriteJpegFile(sheetOut, made.sheet->bytes);
+      }
+    } catch (const std::exception& e) {
+      row.status = RowStatus::Failed;
+      row.message = QString::fromStdString(WithFullStop(e.what()));
+      return row;
+    }
+    row.status = RowStatus::Written;
+    row.message = JoinMessages({QString::fromStdString(made.straightened), QString::fromStdString(made.enlargeNotice),
+                                photo.densityNotice,
+                                made.sheet ? made.sheet->densityNotice : QString()});
+    return row;
+  }
+
+  const BatchOptions& o_;
+  const TemplateSettings settings_;
+  PhotoOptions options_;
+  const std::vector<BatchInput> inputs_;
+  const std::map<QString, ReportRow> earlier_;
+  std::vector<QString> outputs_;
+  std::vector<std::optional<size_t>> sameAs_;
+
+  std::atomic<size_t> next_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::optional<ReportRow>> rows_;  // guarded by mutex_
+  std::deque<std::string> lines_;               // finished photos not yet shown
+  int running_ = 0;                             // workers still working
+};
+
+}  // namespace
+
+int RunBatch(const QStringList& args, const Streams& io) {
+  const BatchOptions o = ParseBatchArguments(args);
+  const TemplateSettings settings = LoadTemplateSettings(o.settingsFile, o.templateName, io.programDir);
+  QStringList names = o.inputs;
+  if (o.listFile) names += ReadListFile(*o.listFile);
+  const std::vector<BatchInput> all = CollectInputs(names, *o.outDir);
+  if (all.empty()) throw Error("No photos found in the inputs given");
+  const std::vector<BatchInput> inputs = o.shard ? TakeShard(all, *o.shard) : all;
+  if (!QDir().mkpath(*o.outDir))
+    throw FileError("Cannot create the output folder \"" + o.outDir->toStdString() + "\"");
+
+  // Shards share the output folder, so each writes reports of its own.
+  const QString stem = o.shard && o.shard->n > 1
+                           ? QStringLiteral("report.%1-of-%2").arg(o.shard->k).arg(o.shard->n)
+                           : QStringLiteral("report");
+  std::map<QString, ReportRow> earlier;
+  const QString earlierReport = QDir(*o.outDir).filePath(stem + QStringLiteral(".json"));
+  if (o.resume && QFileInfo::exists(earlierReport)) {
+    try {
+      for (ReportRow& r : ReadReportRows(earlierReport)) earlier.emplace(r.file, std::move(r));
+    } catch (const std::exception& e) {
+      io.err << "kadrio-cli: " << MessageOf(e) << " Its rows are not carried over.\n";
+    }
+  }
+
+  std::string notice;
+  PhotoRulesOf(settings, &notice);  // a template key the check cannot use is said once, not per photo
+  if (!notice.empty()) io.err << "kadrio-cli: " << WithFullStop(notice) << "\n";
+
+  gStopRequested.store(false);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, OnStopSignal);
+  BatchRun run(o, settings, inputs, std::move(earlier));
+  BatchProgress progress(io.err, ::isatty(STDERR_FILENO) == 1, int64_t(inputs.size()));
+  const bool interrupted = run.Run(progress, o.jobs);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
+
+  const std::vector<ReportRow> rows = run.Rows();
+  WriteReports(*o.outDir, stem, settings.name, rows, interrupted);
+  if (interrupted)
+    io.out << "Interrupted after " << rows.size() << " of " << inputs.size() << " photos: ";
+  io.out << SummaryOf(rows) << "\n"
+         << "Reports: " << QDir(*o.outDir).filePath(stem).toStdString() << ".csv and .json\n";
+  io.out.flush();
+  const bool allPassed = std::all_of(rows.begin(), rows.end(), [](const ReportRow& r) { return r.Passed(); });
+  return !interrupted && allPassed ? 0 : 1;
+}
+
+}  // namespace kadrio::cli

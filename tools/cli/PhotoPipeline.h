@@ -1,0 +1,80 @@
+#pragma once
+// One photo from the photo file to the finished JPEG file's bytes, the same way for
+// "kadrio-cli photo" and "kadrio-cli batch": decode, find the head (unless the marking is
+// given), lay the frame, cut at the template's size and density (straightened when the
+// Settings ask), check the photo, tile a sheet when asked, and encode within Max_KB. Writing
+// the bytes is left to the caller, which decides where they go and whether they may replace
+// a file.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cli/CliSettings.h"
+#include "cli/Head.h"
+#include "cli/Sheets.h"
+#include "imaging/FrameGeometry.h"
+#include "output/PrintDensity.h"
+#include "platform/errors.h"
+#include "vision/PhotoCheck.h"
+
+namespace kadrio::cli {
+
+struct PhotoOptions {
+  std::optional<SuggestedMarking> marking;  // none: the head finder's suggestion
+  std::optional<int32_t> headMm;            // the head size the marking stands for (default Min)
+  std::optional<int32_t> dpi;               // overrides Capture_Dpi
+  bool makePhoto = true;                    // the single photo's file
+  bool makeSheet = false;                   // a sheet of Cols x Rows photos (on paper as SheetOptions say)
+  SheetOptions sheetOptions;
+  std::optional<int32_t> quality;           // default: JPEG_Quality
+  std::optional<int32_t> maxKb;             // kB of 1000 bytes; default: the template's Max_KB for the photo
+  bool maxKbForSheet = false;               // the sheet too is kept within an explicit maxKb
+  bool check = true;                        // run the photo check (else `check` stays empty)
+};
+
+// One encoded JPEG file.
+struct EncodedFile {
+  QByteArray bytes;       // empty when it does not fit maxKb
+  bool fits = true;
+  int quality = 0;        // the encoder quality of `bytes`
+  int32_t maxKb = 0;      // the limit it was fitted to (0: none)
+  QString fitReport;      // "Saved at JPEG quality 72: ..." when fitted; why not when it does not fit
+  QString densityNotice;  // why the print density could not be written; "" when it was
+  int32_t width = 0;      // the encoded picture's pixels and print density
+  int32_t height = 0;
+  PictureDensity density;
+};
+
+struct MadePhoto {
+  std::optional<EncodedFile> photo;  // when makePhoto
+  std::optional<EncodedFile> sheet;  // when makeSheet
+  int32_t width = 0;                 // the single photo's pixels
+  int32_t height = 0;
+  double headMm = 0;                 // the head height the frame was laid for
+  std::string enlargeNotice;         // the photo held fewer pixels than the resolution asks
+  std::string straightened;          // "Straightened 4.2°" when Straighten=1 levelled the eye line
+  std::string sheetNotice;           // a sheet option that had no effect
+  int facesFound = 0;                // faces in the photo when the marking was suggested
+  vision::PhotoReport check;         // the single photo against the template's rules, when asked
+};
+
+// Why a photo could not be made: the batch counts these apart.
+class PhotoFailure : public Error {
+ public:
+  enum class Kind { Unreadable, NoFace, Other };
+  PhotoFailure(Kind kind, const std::string& message) : Error(message), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+// Makes the photo (and sheet) from the photo file at `input`. Throws PhotoFailure: Unreadable
+// when the file cannot be decoded, NoFace when no marking is given and no face is found, Other
+// for any other refusal (a marking outside the photo, a sheet that does not fit its paper...).
+// A file that does not fit maxKb is no failure here: its EncodedFile says so.
+MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, const PhotoOptions& options);
+
+}  // namespace kadrio::cli
