@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #include "forms/AccessibleNames.h"
+#include "forms/CapturePixels.h"
 #include "forms/HeadSuggestion.h"
 #include "forms/TemplatePanel.h"
 #include "forms/WindowPlace.h"
@@ -23,12 +24,9 @@
 #include "forms/Unit3.h"
 #include "imaging/CaptureSize.h"
 #include "imaging/PhotoCut.h"
-#include "imaging/Straighten.h"
-#include "vision/EyeLine.h"
 #include "imaging/PixelsRule.h"
 #include "platform/PictureLimits.h"
 #include "forms/Unit4.h"
-#include "imaging/bitmapstuff.h"
 #include "settings/IniFile.h"
 #include "formats/PictureRegistry.h"
 #include "settings/SettingsPath.h"
@@ -72,46 +70,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
 TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
-}
-
-void TForm1::BuildOverlays() {
-  Image1 = new TImageRect(this);
-  Image1->Settings() = ViewSettings{false, true, false};
-  Image1->setGeometry(rect());
-  connect(Image1, &TImageRect::mouseDown, this, &TForm1::Image1MouseDown);
-  connect(Image1, &TImageRect::mouseUp, this, &TForm1::Image1MouseUp);
-  Image1->installEventFilter(this);
-
-  Overlay.Build();
-
-  Image2 = new QLabel(this);
-  Image2->setPixmap(IntroPicture(devicePixelRatioF()));
-  Image2->setGeometry(50, 48, 450, 241);
-}
-
-void TForm1::BuildMenu() {
-  PopupMenu1 = new QMenu(this);
-  Loadafile1 = PopupMenu1->addAction(QStringLiteral("Load an image file"));
-  Cut1 = PopupMenu1->addAction(QStringLiteral("Copy selected region"));
-  emplates1 = PopupMenu1->addAction(QStringLiteral("View Templates"));
-  About1 = PopupMenu1->addAction(QStringLiteral("About"));
-  // Shown in the menu; the keys themselves are handled by FormKeyDown so one press runs once.
-  Settings1 = PopupMenu1->addAction(QStringLiteral("Settings…"));
-  const std::pair<QAction*, QKeySequence> shortcuts[] = {{Loadafile1, QKeySequence(Qt::CTRL | Qt::Key_O)},
-                                                         {Cut1, QKeySequence(Qt::CTRL | Qt::Key_R)},
-                                                         {emplates1, QKeySequence(Qt::CTRL | Qt::Key_T)},
-                                                         {About1, QKeySequence(Qt::Key_F1)},
-                                                         {Settings1, QKeySequence(Qt::CTRL | Qt::Key_Comma)}};
-  for (const auto& [action, keys] : shortcuts) {
-    action->setShortcut(keys);
-    action->setShortcutContext(Qt::WidgetShortcut);
-    action->setShortcutVisibleInContextMenu(true);
-  }
-  connect(Loadafile1, &QAction::triggered, this, [this] { Guarded([this] { Loadafile1Click(); }); });
-  connect(Cut1, &QAction::triggered, this, [this] { Guarded([this] { Cut1Click(); }); });
-  connect(emplates1, &QAction::triggered, this, [this] { Guarded([this] { emplates1Click(); }); });
-  connect(About1, &QAction::triggered, this, [this] { Guarded([this] { About1Click(); }); });
-  connect(Settings1, &QAction::triggered, this, [this] { Guarded([this] { Settings1Click(); }); });
 }
 
 void TForm1::FormCreate() {
@@ -218,14 +176,6 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 // ---------------------------------------------------------------- keys and menu
-
-QPixmap TForm1::IntroPicture(qreal ratio) {
-  // Drawn twice as fine for a scaled screen, so it stays sharp there.
-  if (ratio <= 1.0) return QPixmap(QStringLiteral(":/intro.png"));
-  QPixmap fine(QStringLiteral(":/intro@2x.png"));
-  fine.setDevicePixelRatio(2.0);
-  return fine;
-}
 
 void TForm1::FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift) {
   if (key == VK_F1) {
@@ -444,39 +394,16 @@ void TForm1::Cut1Click() {
     QThread::msleep(100);
   }
 
-  QImage captured;
-  QString straightened;
-  // With Straighten, a leaning eye line is levelled in the one resampling of the cut.
-  const std::optional<vision::EyeLine> eyes =
-      fromPhoto && Straighten ? vision::FindEyeLine(Image1->Picture()) : std::nullopt;
-  if (eyes && ShouldStraighten(eyes->rollDegrees)) {
-    captured = CutStraightened(Image1->Picture(), cut, eyes->rollDegrees, eyes->centreX, eyes->centreY,
-                               target.resample ? target.width : cut.width,
-                               target.resample ? target.height : cut.height);
-    straightened = StraightenedText(eyes->rollDegrees);
-  } else if (fromPhoto) {
-    // The photo's own pixels under the frame, the outline on the cut's outermost pixels.
-    captured = CutFrame(Image1->Picture(), cut,
-                        NoFrame ? std::nullopt : std::optional<uint32_t>(Shape2->PenColor().rgb()));
-  } else {
-    // The painted client area inside the frame, in device pixels; what lies outside the window
-    // stays white. The density comes from the picture's width and the template's Width, so it
-    // stays true whatever the screen's scale.
-    const QRect source(frame.left, frame.top, frame.width, frame.height);
-    QImage surface(cut.width, cut.height, QImage::Format_RGB32);
-    surface.setDevicePixelRatio(devicePixelRatioF());
-    surface.fill(Qt::white);
-    render(&surface, QPoint(0, 0), QRegion(source), QWidget::DrawChildren | QWidget::DrawWindowBackground);
-    captured = surface.convertToFormat(kWorkingFormat);
-    captured.setDevicePixelRatio(1.0);
-  }
-  if (target.resample && straightened.isEmpty()) ResizeToRect(captured, Rect(0, 0, target.width, target.height), 5);
+  const CapturedPixels made =
+      fromPhoto ? CutFromPhoto(Image1->Picture(), cut, target, Straighten,
+                               NoFrame ? std::nullopt : std::optional<uint32_t>(Shape2->PenColor().rgb()))
+                : GrabWindowRegion(*this, frame, cut, target);
   Shape2->SetPenClear(false);
 
-  Form2->TakeCapture(captured);
-  QStringList notices{QString::fromStdString(EnlargementNotice(cut.width, target)), SettingsNotice};
+  Form2->TakeCapture(made.picture);
+  QStringList notices{made.straightened, QString::fromStdString(EnlargementNotice(cut.width, target)),
+                      SettingsNotice};
   notices.removeAll(QString());
-  if (!straightened.isEmpty()) notices.prepend(straightened);
   SettingsNotice.clear();  // said once
   Form2->ShowCaptureNotice(notices.join(QStringLiteral("; ")));
 }
