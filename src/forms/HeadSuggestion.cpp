@@ -35,26 +35,23 @@ struct HeadSuggester::Search {
 
 HeadSuggester::HeadSuggester(TForm1* form) : QObject(form), form_(form), view_(form->Image1) {
   form->Image1->installEventFilter(this);
-  notice_ = new QLabel(form);
-  notice_->setObjectName(QStringLiteral("SuggestionNotice"));
-  notice_->setStyleSheet(QStringLiteral("QLabel { background: #ffffe1; color: black; border: 1px solid #808080; padding: 3px; }"));
-  notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  notice_->hide();
 }
 
-QString HeadSuggester::Notice() const { return notice_->isHidden() ? QString() : notice_->text(); }
+// The window has one notice over the photo; the suggester's own words are the ones it last put
+// there, while they are still shown.
+QString HeadSuggester::Notice() const {
+  return !form_->Notice->isHidden() && form_->Notice->text() == said_ ? said_ : QString();
+}
 
 void HeadSuggester::ShowNotice(const QString& text) {
   if (text.isEmpty()) {
-    notice_->hide();
-    notice_->clear();
+    if (!Notice().isEmpty()) form_->Overlay.ShowNotice({});
+    said_.clear();
     return;
   }
-  notice_->setText(text);
-  notice_->adjustSize();
-  notice_->move(form_->Image1->geometry().topLeft() + QPoint(6, 6));
-  notice_->raise();
-  notice_->show();
+  said_ = text;
+  form_->Overlay.ShowNotice(text);
+  form_->Notice->raise();
 }
 
 QString SuggestionNotice(int facesFound, bool frameInside) {

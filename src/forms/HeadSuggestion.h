@@ -72,7 +72,7 @@ class HeadSuggester : public QObject {
   bool waitingForPaint_ = false;
   bool userMarked_ = false;
   std::vector<std::unique_ptr<Search>> searches_;
-  QLabel* notice_ = nullptr;  // over the photo's top-left corner while it has something to say
+  QString said_;  // the notice this suggester last showed over the photo
   void ShowNotice(const QString& text);
 };
 

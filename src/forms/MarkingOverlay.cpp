@@ -164,6 +164,11 @@ void MarkingOverlay::ShowMarkers() {
 }
 
 void MarkingOverlay::ShowNotice(const QString& text) {
+  // A long notice wraps within the photo shown (or the window) rather than running past it.
+  const TRect shown = form_.Image1->DisplayedRect();
+  const int room = (shown.Width() > 0 ? shown.Width() : form_.width()) - 12;
+  form_.Notice->setWordWrap(true);
+  form_.Notice->setMaximumWidth(std::max(120, room));
   form_.Notice->setText(text);
   form_.Notice->adjustSize();
   form_.Notice->setVisible(!text.isEmpty());
