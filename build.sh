@@ -51,7 +51,10 @@ case "${1:-}" in
     build build
     (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
     build build-asan -DKADRIO_SANITIZE=ON -DKADRIO_BUILD_BENCH=OFF
-    (cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+    # Leaks fail the suite; tests/lsan.supp names the few that libraries not ours keep.
+    suppressions="$PWD/tests/lsan.supp"
+    (cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
+       LSAN_OPTIONS="suppressions=$suppressions" \
        UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$(nproc)")
     ;;
   bench)

@@ -15,8 +15,14 @@ void TForm1::BuildOverlays() {
   Image1 = new TImageRect(this);
   Image1->Settings() = ViewSettings{false, true, false};
   Image1->setGeometry(rect());
-  connect(Image1, &TImageRect::mouseDown, this, &TForm1::Image1MouseDown);
-  connect(Image1, &TImageRect::mouseUp, this, &TForm1::Image1MouseUp);
+  // A refusal thrown by a mouse handler is shown here, before it could unwind through Qt's
+  // event delivery, which is built without exceptions and would leak the event it was copying.
+  connect(Image1, &TImageRect::mouseDown, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+    Guarded([&] { Image1MouseDown(b, m, x, y); });
+  });
+  connect(Image1, &TImageRect::mouseUp, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+    Guarded([&] { Image1MouseUp(b, m, x, y); });
+  });
   Image1->installEventFilter(this);
 
   Overlay.Build();

@@ -8,6 +8,7 @@
 #include <QPalette>
 
 #include "forms/Unit1.h"
+#include "platform/widgets/Application.h"
 
 namespace kadrio {
 
@@ -57,14 +58,18 @@ void MarkingOverlay::Build() {
   f.Shape1->SetBrush(TShape::BrushStyle::DiagonalCross, Qt::white);
   f.Shape1->setGeometry(0, 0, 1, 65);
   f.Shape1->hide();
-  QObject::connect(f.Shape1, &TShape::mouseDown, &f, &TForm1::Shape1MouseDown);
+  QObject::connect(f.Shape1, &TShape::mouseDown, &f, [&f](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+    Guarded([&] { f.Shape1MouseDown(b, m, x, y); });
+  });
 
   f.Shape2 = new TShape(&f);
   f.Shape2->SetPenColor(QApplication::palette().color(QPalette::Shadow));
   f.Shape2->SetBrush(TShape::BrushStyle::Clear);
   f.Shape2->setGeometry(0, 0, 65, 65);
   f.Shape2->hide();
-  QObject::connect(f.Shape2, &TShape::mouseDown, &f, &TForm1::Shape2MouseDown);
+  QObject::connect(f.Shape2, &TShape::mouseDown, &f, [&f](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+    Guarded([&] { f.Shape2MouseDown(b, m, x, y); });
+  });
 
   f.Shape1->installEventFilter(&f);
   f.Shape2->installEventFilter(&f);
