@@ -54,7 +54,7 @@ case "${1:-}" in
     # Leaks fail the suite; tests/lsan.supp names the few that libraries not ours keep.
     suppressions="$PWD/tests/lsan.supp"
     (cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
-       LSAN_OPTIONS="suppressions=$suppressions" \
+       LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
        UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$(nproc)")
     ;;
   bench)
