@@ -22,25 +22,6 @@ bool Cancelled(const std::atomic<bool>* cancel) {
   return cancel && cancel->load(std::memory_order_relaxed);
 }
 
-double EyeLineAngle(cv::Point2d rightEye, cv::Point2d leftEye) {
-  return std::atan2(leftEye.y - rightEye.y, leftEye.x - rightEye.x);
-}
-
-std::optional<FaceMeshPoints> MeshOf(const FaceBox& face, const cv::Mat& rgb, cv::dnn::Net& net) {
-  MeshCrop crop;
-  crop.centre = (face.box.tl() + face.box.br()) * 0.5;
-  crop.side = 1.5 * std::max(face.box.width, face.box.height);
-  crop.angle = EyeLineAngle(face.points[0], face.points[1]);
-  std::optional<FaceMeshPoints> mesh;
-  for (int pass = 0; pass < 2; ++pass) {
-    mesh = RunFaceMesh(rgb, crop, net);
-    if (!mesh || mesh->presence < kMinPresence) return std::nullopt;
-    const auto& p = mesh->points;
-    crop = CropAroundPoints(p, EyeLineAngle(p[kRightEyeOuter], p[kLeftEyeOuter]));
-  }
-  return mesh;
-}
-
 // The person mask over the whole picture: one pass on the square around it (its edge pixels
 // repeated), mapped back to the picture's pixels.
 cv::Mat WholeMask(const cv::Mat& rgb, cv::dnn::Net& segmentation) {
@@ -99,7 +80,7 @@ std::optional<FaceAnalysis> AnalyseFaces(const QImage& photo, const std::atomic<
     if (faces.empty()) continue;
     std::stable_sort(faces.begin(), faces.end(),
                      [](const FaceBox& a, const FaceBox& b) { return a.box.area() > b.box.area(); });
-    result.mesh = MeshOf(faces.front(), rgb, models->mesh);
+    result.mesh = MeshOfDetection(faces.front(), rgb, models->mesh, kMinPresence);
     if (!result.mesh) continue;
     for (const FaceBox& f : faces) result.faces.push_back(f.box);
     // A smaller second face (a passer-by, a picture on the wall) may be below what the

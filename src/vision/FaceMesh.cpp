@@ -59,4 +59,25 @@ std::optional<FaceMeshPoints> RunFaceMesh(const cv::Mat& rgb, const MeshCrop& cr
   return result;
 }
 
+double EyeLineAngle(cv::Point2d rightEye, cv::Point2d leftEye) {
+  return std::atan2(leftEye.y - rightEye.y, leftEye.x - rightEye.x);
+}
+
+std::optional<FaceMeshPoints> MeshOfDetection(const FaceBox& face, const cv::Mat& rgb, cv::dnn::Net& net,
+                                              float minPresence, const std::atomic<bool>* cancel) {
+  MeshCrop crop;
+  crop.centre = (face.box.tl() + face.box.br()) * 0.5;
+  crop.side = 1.5 * std::max(face.box.width, face.box.height);
+  crop.angle = EyeLineAngle(face.points[0], face.points[1]);
+  std::optional<FaceMeshPoints> mesh;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) return std::nullopt;
+    mesh = RunFaceMesh(rgb, crop, net);
+    if (!mesh || mesh->presence < minPresence) return std::nullopt;
+    const auto& p = mesh->points;
+    crop = CropAroundPoints(p, EyeLineAngle(p[kRightEyeOuter], p[kLeftEyeOuter]));
+  }
+  return mesh;
+}
+
 }  // namespace kadrio::vision

@@ -1,11 +1,14 @@
 #pragma once
 // The 468 face points from the mesh network on a turned square crop.
 #include <array>
+#include <atomic>
 #include <optional>
 #include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
+
+#include "vision/FaceDetector.h"
 
 namespace kadrio::vision {
 
@@ -37,5 +40,14 @@ MeshCrop CropAroundPoints(const std::vector<cv::Point2d>& points, double angle);
 // The mesh on `crop` of an 8-bit RGB picture. The caller holds the network's lock.
 std::optional<FaceMeshPoints> RunFaceMesh(const cv::Mat& rgb, const MeshCrop& crop,
                                           cv::dnn::Net& mesh);
+
+// The angle of the line from the right eye to the left, in radians.
+double EyeLineAngle(cv::Point2d rightEye, cv::Point2d leftEye);
+
+// The mesh points of one detected face: a first pass around the detection, a second around the
+// first pass's points. Nothing when the mesh's presence score falls below `minPresence` (no
+// face there), or when `cancel` becomes true. The caller holds the network's lock.
+std::optional<FaceMeshPoints> MeshOfDetection(const FaceBox& face, const cv::Mat& rgb, cv::dnn::Net& net,
+                                              float minPresence, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace kadrio::vision

@@ -29,29 +29,6 @@ bool Cancelled(const std::atomic<bool>* cancel) {
   return cancel && cancel->load(std::memory_order_relaxed);
 }
 
-double EyeLineAngle(cv::Point2d rightEye, cv::Point2d leftEye) {
-  return std::atan2(leftEye.y - rightEye.y, leftEye.x - rightEye.x);
-}
-
-// The mesh points of one detected face: a first pass around the detection, a second around
-// the first pass's points. Nothing when the mesh sees no face there.
-std::optional<FaceMeshPoints> MeshOf(const FaceBox& face, const cv::Mat& rgb, cv::dnn::Net& net,
-                                     const std::atomic<bool>* cancel) {
-  MeshCrop crop;
-  crop.centre = (face.box.tl() + face.box.br()) * 0.5;
-  crop.side = 1.5 * std::max(face.box.width, face.box.height);
-  crop.angle = EyeLineAngle(face.points[0], face.points[1]);
-  std::optional<FaceMeshPoints> mesh;
-  for (int pass = 0; pass < 2; ++pass) {
-    if (Cancelled(cancel)) return std::nullopt;
-    mesh = RunFaceMesh(rgb, crop, net);
-    if (!mesh || mesh->presence < kMinPresence) return std::nullopt;
-    const auto& p = mesh->points;
-    crop = CropAroundPoints(p, EyeLineAngle(p[kRightEyeOuter], p[kLeftEyeOuter]));
-  }
-  return mesh;
-}
-
 // Two meshes of one face (two detections that the mesh drew onto the same face).
 bool SameFace(const FaceMeshPoints& a, const FaceMeshPoints& b) {
   const cv::Point2d d = a.points[kChinTip] - b.points[kChinTip];
@@ -125,7 +102,7 @@ std::vector<HeadSuggestion> FindHeads(const QImage& picture, const std::atomic<b
                      [](const FaceBox& a, const FaceBox& b) { return a.box.area() > b.box.area(); });
     if (faces.size() > kMostFaces) faces.resize(kMostFaces);
     for (const FaceBox& face : faces) {
-      std::optional<FaceMeshPoints> mesh = MeshOf(face, work.rgb, models->mesh, cancel);
+      std::optional<FaceMeshPoints> mesh = MeshOfDetection(face, work.rgb, models->mesh, kMinPresence, cancel);
       if (Cancelled(cancel)) return {};
       if (mesh && std::none_of(meshes.begin(), meshes.end(), [&](const auto& m) { return SameFace(m, *mesh); }))
         meshes.push_back(std::move(*mesh));
