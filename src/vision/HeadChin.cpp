@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vision/Sampling.h"
+#include "vision/AxisProfile.h"
 
 namespace kadrio::vision {
 namespace {
@@ -20,34 +20,7 @@ constexpr double kUsualOffset = 0.03, kSpread = 0.04;
 // The edge found is trusted this much; the rest is the place the edge lies on average, which
 // keeps a wrong edge (a collar, a lip) from pulling the chin far.
 constexpr double kTrust = 0.7, kAverageOffset = 0.02;
-// An edge weaker than this (colour distance, 0..441) is noise.
-constexpr float kWeakest = 10.f;
-
 }  // namespace
-
-std::vector<float> EdgeStrength(const std::vector<cv::Vec3f>& profile, int reach) {
-  const int n = int(profile.size());
-  std::vector<float> strength(size_t(std::max(n, 0)), 0.f);
-  for (int r = reach; r + reach < n; ++r) strength[r] = float(cv::norm(profile[r + reach] - profile[r - reach]));
-  return strength;
-}
-
-double ChinEdgeRow(const std::vector<float>& strength, int first, int last, double usualRow, double spreadRows) {
-  first = std::max(first, 1);
-  last = std::min(last, int(strength.size()) - 2);
-  double best = 0, row = usualRow;
-  for (int r = first; r <= last; ++r) {
-    const float s = strength[r];
-    if (!(s >= kWeakest) || s < strength[r - 1] || s < strength[r + 1]) continue;
-    const double z = (r - usualRow) / spreadRows;
-    const double score = s * std::exp(-0.5 * z * z);
-    if (score > best) {
-      best = score;
-      row = r;
-    }
-  }
-  return row;
-}
 
 double ChinEdgeOffset(const cv::Mat& rgb, cv::Point2d chin, cv::Point2d forehead, double halfWidth) {
   const cv::Point2d along = chin - forehead;
@@ -56,24 +29,14 @@ double ChinEdgeOffset(const cv::Mat& rgb, cv::Point2d chin, cv::Point2d forehead
   const cv::Point2d down = along / height;
   const double side = (kAbove + kBelow) * height;
   const cv::Point2d centre = chin + down * ((kBelow - kAbove) / 2 * height);
-  // The square's x axis runs across the face, its y axis down the face's axis.
-  const double angle = std::atan2(down.y, down.x) - CV_PI / 2;
-  const cv::Mat strip = SampleSquare(rgb, centre, side, angle, kRows);
-
   const double pixel = side / kRows;
-  const int reachAcross = std::clamp(int(std::lround(halfWidth / pixel)), 1, kRows / 2);
-  const int left = kRows / 2 - reachAcross, right = kRows / 2 + reachAcross;
-  std::vector<cv::Vec3f> profile(kRows);
-  for (int r = 0; r < kRows; ++r) {
-    const cv::Vec3b* row = strip.ptr<cv::Vec3b>(r);
-    cv::Vec3f sum(0, 0, 0);
-    for (int c = left; c < right; ++c) sum += cv::Vec3f(row[c]);
-    profile[r] = sum / float(right - left);
-  }
+  const std::vector<cv::Vec3f> profile = AxisColours(rgb, centre, down, side, halfWidth, kRows);
   const std::vector<float> strength = EdgeStrength(profile, 2);
   const auto rowOf = [&](double offset) { return (offset + kAbove) * height / pixel - 0.5; };
-  const double row = ChinEdgeRow(strength, int(std::ceil(rowOf(kSearchFrom))), int(std::floor(rowOf(kSearchTo))),
-                                 rowOf(kUsualOffset), kSpread * height / pixel);
+  const double usual = rowOf(kUsualOffset);
+  const double row = EdgeNear(strength, int(std::ceil(rowOf(kSearchFrom))), int(std::floor(rowOf(kSearchTo))), usual,
+                              kSpread * height / pixel)
+                         .value_or(usual);
   const double edge = (row + 0.5) * pixel - kAbove * height;
   return kTrust * edge + (1 - kTrust) * kAverageOffset * height;
 }

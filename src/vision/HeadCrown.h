@@ -1,5 +1,6 @@
 #pragma once
-// The crown (top of the hair) from the person mask above a face found by the mesh.
+// The crown (top of the hair) from the person mask above a face found by the mesh, checked
+// against the head's shape and the colour edge along the face's axis.
 #include <optional>
 
 #include <opencv2/core.hpp>
@@ -18,9 +19,22 @@ struct CrownWindow {
 CrownWindow CrownWindowFor(cv::Point2d chin, cv::Point2d forehead);
 
 // The topmost row (in mask pixels, fractional) of the mask (probabilities, float, one channel)
-// over columns [left, right] connected to `start` walking straight up each column, or nothing
-// when the mask is not set at `start`'s row in any of those columns.
-std::optional<double> TopOfMask(const cv::Mat& mask, int left, int right, int startRow);
+// over columns [left, right] connected to `start` walking straight up each column, and the
+// column it lies in; nothing when the mask is not set at `start`'s row in any of those columns.
+struct MaskTop {
+  double row = 0;
+  int column = 0;
+};
+std::optional<MaskTop> TopOfMask(const cv::Mat& mask, int left, int right, int startRow);
+
+// How far the mask falls above the head in a strip of columns around `column`, walking up from
+// `startRow`: the row where it is last sure (mean probability at least 0.95) and the row where
+// it is gone (below 0.05). Nothing when it never goes.
+struct MaskFall {
+  int sureEnds = 0;
+  int gone = 0;
+};
+std::optional<MaskFall> FallAbove(const cv::Mat& mask, int column, int reach, int startRow);
 
 // The crown's row in the picture's pixels, or nothing when the mask does not cover the
 // forehead. `faceLeft`/`faceRight` bound the face across. The caller holds the network's lock.
