@@ -46,12 +46,18 @@ std::optional<double> EdgeNear(const std::vector<float>& strength, int first, in
   for (int r = first; r <= last; ++r) {
     const float s = strength[r];
     if (!(s >= kWeakest) || s < strength[r - 1] || s < strength[r + 1]) continue;
-    const double z = (r - usualRow) / spreadRows;
+    // A sharp step gives a flat top as wide as the reach either side: its edge is the middle.
+    int end = r;
+    while (end + 1 < int(strength.size()) && strength[end + 1] == s) ++end;
+    if (end + 1 < int(strength.size()) && strength[end + 1] > s) continue;
+    const double at = (r + end) / 2.0;
+    const double z = (at - usualRow) / spreadRows;
     const double score = s * std::exp(-0.5 * z * z);
     if (score > best) {
       best = score;
-      row = r;
+      row = at;
     }
+    r = end;
   }
   return row;
 }

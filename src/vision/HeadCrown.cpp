@@ -14,17 +14,17 @@ constexpr float kPerson = 0.75f;
 // The crown lies this far above the forehead's top at the least and at the most, in fractions
 // of the face's height (forehead top to chin): a shaved head to a face looking down.
 constexpr double kLowestCrown = 0.2, kHighestCrown = 1.4;
-// Above the crown the mask is sure where its mean falls from kSure to kGone within kSureFall of
-// the face's height, over a strip of columns kFallWidth of the face's width either side of the
-// crown. Seen on photos, a head against a plain or a blurred background falls within 0.1; the
+// Above the head the mask is sure where its mean falls from kSure to kGone within kSureFall of
+// the face's height, over a strip kFallWidth of the face's width either side of the face's
+// middle. Seen on photos, a head against a plain or a blurred background falls within 0.1; the
 // mask fades out slowly where the background is busy (leaves, a patterned wall, a second head
 // behind) and runs on past the hair.
 constexpr float kSure = 0.95f, kGone = 0.05f;
-constexpr double kSureFall = 0.1, kFallWidth = 0.2;
-// Where the mask is unsure, the strongest colour edge is taken from kEdgeBelow of the face's
-// height below the start of the fade up to kEdgeIntoFall of the fade: the hair ends where the
-// mask first starts to doubt.
-constexpr double kEdgeBelow = 0.03, kEdgeIntoFall = 0.8;
+constexpr double kSureFall = 0.1, kFallWidth = 1.0 / 16;
+// Where the mask is unsure, the strongest colour edge in a strip kEdgeWidth of the face's width
+// either side is taken, from kEdgeBelow of the face's height below the start of the fade up to
+// kEdgeIntoFall of the fade: the hair ends where the mask first starts to doubt.
+constexpr double kEdgeWidth = 0.2, kEdgeBelow = 0.03, kEdgeIntoFall = 0.8;
 constexpr int kEdgeRows = 64;
 
 }  // namespace
@@ -34,13 +34,12 @@ CrownWindow CrownWindowFor(cv::Point2d chin, cv::Point2d forehead) {
   return {forehead + 0.05 * up, 2.6 * std::hypot(up.x, up.y)};
 }
 
-std::optional<MaskTop> TopOfMask(const cv::Mat& mask, int left, int right, int startRow) {
+std::optional<double> TopOfMask(const cv::Mat& mask, int left, int right, int startRow) {
   left = std::max(left, 0);
   right = std::min(right, mask.cols - 1);
   if (startRow < 0 || startRow >= mask.rows || left > right) return std::nullopt;
   // The top edge of the mask in each column, walking up from the start row.
   std::vector<double> tops;
-  std::vector<int> columns;
   for (int x = left; x <= right; ++x) {
     if (!(mask.at<float>(startRow, x) > kPerson)) continue;
     int y = startRow;
@@ -53,7 +52,6 @@ std::optional<MaskTop> TopOfMask(const cv::Mat& mask, int left, int right, int s
       edge = y + 0.5 - double(inside - kPerson) / std::max(1e-6, double(inside - outside));
     }
     tops.push_back(edge);
-    columns.push_back(x);
   }
   if (tops.empty()) return std::nullopt;
   // A thin spike (a bright thing behind the head touching the hair) would win a plain
@@ -61,14 +59,19 @@ std::optional<MaskTop> TopOfMask(const cv::Mat& mask, int left, int right, int s
   // round head's top.
   const int n = int(tops.size());
   const int reach = std::max(1, n / 8);
-  MaskTop top{double(mask.rows), columns.front()};
+  double top = mask.rows;
   std::vector<double> window;
   for (int i = 0; i < n; ++i) {
     window.assign(tops.begin() + std::max(0, i - reach), tops.begin() + std::min(n, i + reach + 1));
     std::nth_element(window.begin(), window.begin() + window.size() / 2, window.end());
-    if (window[window.size() / 2] < top.row) top = {window[window.size() / 2], columns[size_t(i)]};
+    top = std::min(top, window[window.size() / 2]);
   }
   return top;
+}
+
+double CrownInBand(double crown, cv::Point2d chin, cv::Point2d forehead) {
+  const double rise = std::abs(chin.y - forehead.y);
+  return std::clamp(crown, forehead.y - kHighestCrown * rise, forehead.y - kLowestCrown * rise);
 }
 
 std::optional<MaskFall> FallAbove(const cv::Mat& mask, int column, int reach, int startRow) {
@@ -105,26 +108,26 @@ std::optional<double> FindCrownRow(const cv::Mat& rgb, cv::Point2d chin, cv::Poi
   const int left = int(std::floor((middle - quarter - x0) * step));
   const int right = int(std::ceil((middle + quarter - x0) * step)) - 1;
   const int start = int(std::floor((forehead.y - y0) * step));
-  const std::optional<MaskTop> top = TopOfMask(mask, left, right, start);
+  const std::optional<double> top = TopOfMask(mask, left, right, start);
   if (!top) return std::nullopt;
-  double crown = y0 + top->row / step;
+  double crown = y0 + *top / step;
 
   const cv::Point2d along = chin - forehead;
   const double height = std::hypot(along.x, along.y);
-  const double rise = std::abs(along.y);
-  // Where the mask fades out slowly above the head it is unsure where the head ends: the colour
-  // edge down the crown's column decides.
+  // Where the mask fades out slowly above the face's middle it is unsure where the head ends:
+  // the colour edge down that column decides.
   const double faceWidth = faceRight - faceLeft;
+  const int column = (left + right) / 2;
   const int reach = std::max(1, int(std::lround(kFallWidth * faceWidth * step)));
-  const std::optional<MaskFall> fall = FallAbove(mask, top->column, reach, start);
+  const std::optional<MaskFall> fall = FallAbove(mask, column, reach, start);
   if (fall && height >= 8 && (fall->sureEnds - fall->gone) / step > kSureFall * height) {
     const double fadeStarts = y0 + (fall->sureEnds + 1) / step;
     const double from = fadeStarts + kEdgeBelow * height;
     const double to = fadeStarts - kEdgeIntoFall * (fall->sureEnds - fall->gone) / step;
     const double length = from - to;
-    const double x = x0 + (top->column + 0.5) / step;
+    const double x = x0 + (column + 0.5) / step;
     const std::vector<float> strength = EdgeStrength(
-        AxisColours(rgb, cv::Point2d(x, (from + to) / 2), cv::Point2d(0, 1), length, kFallWidth * faceWidth, kEdgeRows),
+        AxisColours(rgb, cv::Point2d(x, (from + to) / 2), cv::Point2d(0, 1), length, kEdgeWidth * faceWidth, kEdgeRows),
         2);
     // Every edge in reach counts alike: the strongest wins.
     if (const std::optional<double> row = EdgeNear(strength, 0, kEdgeRows - 1, kEdgeRows / 2.0, kEdgeRows * 1e3))
@@ -132,7 +135,7 @@ std::optional<double> FindCrownRow(const cv::Mat& rgb, cv::Point2d chin, cv::Poi
   }
   // Whatever the mask says, the crown lies in a band above the forehead that the face's own
   // height bounds.
-  return std::clamp(crown, forehead.y - kHighestCrown * rise, forehead.y - kLowestCrown * rise);
+  return CrownInBand(crown, chin, forehead);
 }
 
 }  // namespace kadrio::vision

@@ -19,13 +19,9 @@ struct CrownWindow {
 CrownWindow CrownWindowFor(cv::Point2d chin, cv::Point2d forehead);
 
 // The topmost row (in mask pixels, fractional) of the mask (probabilities, float, one channel)
-// over columns [left, right] connected to `start` walking straight up each column, and the
-// column it lies in; nothing when the mask is not set at `start`'s row in any of those columns.
-struct MaskTop {
-  double row = 0;
-  int column = 0;
-};
-std::optional<MaskTop> TopOfMask(const cv::Mat& mask, int left, int right, int startRow);
+// over columns [left, right] connected to `start` walking straight up each column, or nothing
+// when the mask is not set at `start`'s row in any of those columns.
+std::optional<double> TopOfMask(const cv::Mat& mask, int left, int right, int startRow);
 
 // How far the mask falls above the head in a strip of columns around `column`, walking up from
 // `startRow`: the row where it is last sure (mean probability at least 0.95) and the row where
@@ -35,6 +31,11 @@ struct MaskFall {
   int gone = 0;
 };
 std::optional<MaskFall> FallAbove(const cv::Mat& mask, int column, int reach, int startRow);
+
+// `crown` (a picture row) brought into the band above the forehead that holds the crown: from
+// 0.2 to 1.4 times the face's height (forehead top to chin, along the picture's rows) above
+// the forehead's top, a shaved head to a face looking down.
+double CrownInBand(double crown, cv::Point2d chin, cv::Point2d forehead);
 
 // The crown's row in the picture's pixels, or nothing when the mask does not cover the
 // forehead. `faceLeft`/`faceRight` bound the face across. The caller holds the network's lock.
