@@ -281,3 +281,37 @@ TEST(HeadFinder, FindsASmallFaceInALargePicture) {
     ExpectNear(FindHead(big), f, 0.08, scale, at);
   }
 }
+
+// Leaves of many colours right above the hair (tests/data/faces/README.md): the person mask fades
+// out slowly into them, and the crown stays on the hair.
+TEST(HeadFinder, KeepsTheCrownOnTheHairAgainstABusyBackground) {
+  ExpectNear(FindHead(LoadFace("astronaut-blobs.jpg")), kFaces[0], 0.03);
+}
+
+// A 24 MP scene whose backdrop changes 85 pixels above the hair, the head about a quarter of the
+// photo's height: the crown stays on the hair, not on the backdrop's edge.
+TEST(HeadFinder, KeepsTheCrownOnTheHairBelowAnEdgeInTheBackdrop) {
+  const Face& f = kFaces[0];
+  const QImage face = LoadFace(f.file);
+  const double scale = 940 / f.Height();
+  const QPointF at(1500, 600);
+  const struct {
+    const char* name;
+    QColor below, above;
+  } backdrops[] = {
+      {"darker above", QColor(180, 175, 165), QColor(95, 90, 80)},
+      {"lighter above", QColor(120, 110, 100), QColor(235, 235, 230)},
+      {"hair-coloured above", QColor(200, 200, 205), QColor(150, 115, 70)},
+  };
+  for (const auto& b : backdrops) {
+    SCOPED_TRACE(b.name);
+    QImage scene = Filled(6000, 4000, QImage::Format_RGB32, b.below);
+    {
+      QPainter p(&scene);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRectF(at, QSizeF(face.width() * scale, face.height() * scale)), face);
+      p.fillRect(QRectF(0, 0, 6000, at.y() + *f.crownY * scale - 85), b.above);
+    }
+    ExpectNear(FindHead(scene), f, 0.03, scale, at);
+  }
+}

@@ -7,7 +7,10 @@ Usage: tools/head_accuracy.py [--cli PATH] [--keep DIR] [--faces DIR]
 The labelled set is a folder of faces with a labels.json (--faces, by default ../shared/data/faces
 beside the repository when it is there) plus tests/data/faces (labels in its README.md); a face
 in both is counted once. The faces of tests/data/faces are also measured mirrored, enlarged into
-a 4000 x 3000 frame, halved and recompressed, and set at half size in a frame of its own size.
+a 4000 x 3000 frame, halved and recompressed, and set at half size in a frame of its own size;
+and those with a labelled crown against busy backgrounds: everything above the chin outside an
+ellipse around the head (its top at the crown) replaced by a made texture (blobs, planks, rings,
+leaves, strokes like hair).
 The chin's signed error is negative where the suggested chin lies above the labelled one.
 The pictures without a face come from Debian's python3-skimage data when it is installed,
 read where they are installed; a few plain pictures are made here.
@@ -20,12 +23,14 @@ import subprocess
 import sys
 import tempfile
 
-from PIL import Image, ImageOps
+import random
+
+from PIL import Image, ImageDraw, ImageFilter, ImageOps
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 FACES = os.path.join(REPO, 'tests', 'data', 'faces')
-SHARED = os.path.join(os.path.dirname(os.path.dirname(REPO)), 'shared', 'data', 'faces')
+SHARED = os.path.join(os.path.dirname(REPO), 'shared', 'data', 'faces')
 
 # file: (crown x, crown y or None when not labelled, chin x, chin y, top of the head for the
 # height when the crown is not labelled)
@@ -76,6 +81,81 @@ def variants(out):
         path = os.path.join(out, base + '-small.png')
         wide.save(path)
         cases.append(Case(path, None if cy is None else h // 3 + cy * k, h // 3 + chin * k, h // 3 + top * k))
+    return cases
+
+
+TEXTURES = ('blobs', 'planks', 'rings', 'leaves', 'strokes')
+
+
+def texture(kind, w, h, seed):
+    """A busy background of `kind`, the same for the same seed."""
+    r = random.Random(seed)
+    s = max(w, h)
+    if kind == 'leaves':
+        img = Image.new('RGB', (w, h), (30, 50, 20))
+    elif kind == 'strokes':
+        img = Image.new('RGB', (w, h), (70, 50, 35))
+    else:
+        img = Image.new('RGB', (w, h), (120, 100, 80))
+    d = ImageDraw.Draw(img)
+    if kind == 'blobs':
+        for _ in range(900):
+            x, y, a = r.uniform(0, w), r.uniform(0, h), r.uniform(s / 120, s / 25)
+            g = r.randint(40, 220)
+            d.ellipse([x - a, y - a * r.uniform(.4, 1), x + a, y + a * r.uniform(.4, 1)],
+                      fill=(r.randint(30, g), g, r.randint(20, g)))
+    elif kind == 'planks':
+        width = max(4, s // 18)
+        for i in range(-h, w, width):
+            c = r.randint(90, 190)
+            d.polygon([(i, 0), (i + width, 0), (i + width + h, h), (i + h, h)], fill=(c, int(c * .6), int(c * .35)))
+    elif kind == 'rings':
+        for _ in range(12):
+            x, y, a = r.uniform(0, w), r.uniform(0, h), r.uniform(s / 10, s / 4)
+            d.ellipse([x - a, y - a, x + a, y + a], fill=(r.randint(150, 255), r.randint(120, 240), r.randint(80, 220)),
+                      outline=(60, 30, 10), width=max(2, s // 80))
+    elif kind == 'leaves':
+        for _ in range(2500):
+            x, y, a = r.uniform(0, w), r.uniform(0, h), r.uniform(s / 150, s / 50)
+            g = r.randint(50, 160)
+            d.ellipse([x - a, y - a / 2, x + a, y + a / 2], fill=(r.randint(20, g // 2), g, r.randint(10, g // 3)))
+        img = img.filter(ImageFilter.GaussianBlur(s / 800))
+    elif kind == 'strokes':
+        for _ in range(1500):
+            x, y, l = r.uniform(0, w), r.uniform(0, h), r.uniform(s / 30, s / 8)
+            c = r.randint(30, 140)
+            d.line([x, y, x + r.uniform(-l, l), y + r.uniform(-l, l)], fill=(c, int(c * .75), int(c * .5)), width=2)
+    return img
+
+
+def busy(img, crown, chin, kind, seed, half_width):
+    """`img` with everything above the chin outside an ellipse around the head replaced by a texture.
+    The ellipse's top is the crown; it is `half_width` x the head height either side."""
+    w, h = img.size
+    (cx, cy), (hx, hy) = crown, chin
+    height = hy - cy
+    mask = Image.new('L', (w, h), 255)
+    d = ImageDraw.Draw(mask)
+    mx = (cx + hx) / 2
+    d.ellipse([mx - half_width * height, cy - 1, mx + half_width * height, hy + 0.1 * height], fill=0)
+    d.rectangle([0, hy, w, h], fill=0)
+    return Image.composite(texture(kind, w, h, seed), img, mask.filter(ImageFilter.GaussianBlur(1.0)))
+
+
+def busy_variants(out):
+    """The faces of tests/data/faces with a labelled crown, against busy backgrounds."""
+    cases = []
+    for name, (cx, cy, hx, chin, top) in sorted(LABELS.items()):
+        if cy is None:
+            continue
+        img = Image.open(os.path.join(FACES, name)).convert('RGB')
+        base = os.path.splitext(name)[0]
+        for kind in TEXTURES:
+            for seed in (1, 2):
+                for half_width in (0.38, 0.45):
+                    path = os.path.join(out, '%s-%s%d-%d.jpg' % (base, kind, seed, round(half_width * 100)))
+                    busy(img, (cx, cy), (hx, chin), kind, seed, half_width).save(path, quality=92)
+                    cases.append(Case(path, cy, chin, top))
     return cases
 
 
@@ -180,11 +260,13 @@ def main():
         os.makedirs(out, exist_ok=True)
         labelled = labelled_set(args.faces)
         made = variants(out)
+        crowded = busy_variants(out)
         negatives = no_face_pictures(out)
-        found = run_head(args.cli, [c.path for c in labelled + made] + negatives)
+        found = run_head(args.cli, [c.path for c in labelled + made + crowded] + negatives)
 
     missed = measure('the labelled set', labelled, found)
     missed += measure('variants of tests/data/faces', made, found)
+    missed += measure('tests/data/faces against busy backgrounds', crowded, found)
     false_found = [p for p in negatives if found[p] is not None]
     print('pictures without a face: %d, a face reported in %d%s' % (
         len(negatives), len(false_found), (' (' + ', '.join(map(os.path.basename, false_found)) + ')') if false_found else ''))
