@@ -18,8 +18,9 @@ constexpr double kSearchFrom = -0.04, kSearchTo = 0.06;
 // Where the edge usually lies, and how far from there it is still believed.
 constexpr double kUsualOffset = 0.03, kSpread = 0.04;
 // The edge found is trusted this much; the rest is the place the edge lies on average, which
-// keeps a wrong edge (a collar, a lip) from pulling the chin far.
-constexpr double kTrust = 0.7, kAverageOffset = 0.02;
+// keeps a wrong edge (a collar, a lip) from pulling the chin far. With 0.02 the chin came out
+// above the labelled one on average, most on faces the settings were not tuned on.
+constexpr double kTrust = 0.7, kAverageOffset = 0.03;
 }  // namespace
 
 double ChinEdgeOffset(const cv::Mat& rgb, cv::Point2d chin, cv::Point2d forehead, double halfWidth) {
