@@ -3,7 +3,7 @@
 # sanitizers) in fuzz/build and runs each for a bounded time.
 #   fuzz/run.sh SECONDS [TARGET...]   run the named targets (default: all), one after another
 #   fuzz/run.sh build                 only build
-# JOBS=2 runs two targets at a time. Seed corpora come from tests/data,
+# JOBS=2 runs two targets at a time; FUZZ_BUILD_JOBS sets the build's parallel jobs (2). Seed corpora come from tests/data,
 # tests/data/regressions and ../shared/corpus when present; what a run finds
 # is kept in fuzz/build/findings/TARGET/, its log in fuzz/build/logs/TARGET.log.
 # Fuzzing is not part of the normal build: install clang first (apt-get install clang).
@@ -34,7 +34,7 @@ ALL_TARGETS=(fuzz_registry fuzz_inifile fuzz_jfif_patch fuzz_headfinder $(printf
 build_targets() {
   mkdir -p "$build/logs"
   CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j2 --target "$@" >"$build/logs/build.log" 2>&1 || { tail -30 "$build/logs/build.log"; exit 1; }
+  cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-2}" --target "$@" >"$build/logs/build.log" 2>&1 || { tail -30 "$build/logs/build.log"; exit 1; }
 }
 
 # Files of the given extensions (any letter case) from the seed folders.
