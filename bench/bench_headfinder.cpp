@@ -113,8 +113,8 @@ void BM_SmallFaces_24MP_Faceless(benchmark::State& state, Faceless kind) {
   const vision::WorkingCopy work = vision::MakeWorkingCopy(photo, 1024);
   cv::setNumThreads(int(state.range(0)));
   std::lock_guard lock(models->mutex);
-  size_t found = vision::DetectSmallFaces(work.rgb, models->segmentation, models->fullRange).size();  // the networks warmed up
-  for (auto _ : state) found = vision::DetectSmallFaces(work.rgb, models->segmentation, models->fullRange).size();
+  size_t found = vision::DetectSmallFaces(work.rgb, *models).size();  // the networks warmed up
+  for (auto _ : state) found = vision::DetectSmallFaces(work.rgb, *models).size();
   state.counters["faces"] = double(found);
 }
 
