@@ -319,37 +319,49 @@ TEST(HeadFinder, FindsASmallFaceInALargePicture) {
 }
 
 // Small faces (heads of 1/25 of the shorter side) where the first search sees none: on a busy
-// ground, several people far apart, a group side by side. Every one is found once.
+// ground, several people far apart, a group side by side, and far-off people beside a nearer
+// one (a head of 1/12, too small for the first search too). Every one is found once.
 TEST(HeadFinder, FindsEverySmallFace) {
   const Face& f = kFaces[0];
+  struct Placed {
+    QPointF at;
+    double head;  // crown to chin, in 1/25 of the shorter side
+  };
   const struct {
     const char* name;
     QSize size;
     bool busy;
-    std::vector<QPointF> at;
+    std::vector<Placed> faces;
   } cases[] = {
-      {"one on a busy ground", {6000, 4000}, true, {{2500, 700}}},
-      {"one low on a busy ground", {4000, 3000}, true, {{900, 2400}}},
-      {"three far apart", {6000, 4000}, false, {{300, 400}, {2900, 1900}, {5200, 3300}}},
-      {"a group side by side", {6000, 4000}, false, {{2000, 1500}, {2250, 1520}, {2500, 1490}, {2750, 1510}}},
+      {"one on a busy ground", {6000, 4000}, true, {{{2500, 700}, 1}}},
+      {"one low on a busy ground", {4000, 3000}, true, {{{900, 2400}, 1}}},
+      {"three far apart", {6000, 4000}, false, {{{300, 400}, 1}, {{2900, 1900}, 1}, {{5200, 3300}, 1}}},
+      {"a group side by side",
+       {6000, 4000},
+       false,
+       {{{2000, 1500}, 1}, {{2250, 1520}, 1}, {{2500, 1490}, 1}, {{2750, 1510}, 1}}},
+      {"two far off beside a nearer one",
+       {6000, 4000},
+       true,
+       {{{1000, 1200}, 25.0 / 12}, {{3800, 600}, 1}, {{4700, 2600}, 1}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QImage picture = c.busy ? BusyGround(c.size.width(), c.size.height(), 3)
                             : Filled(c.size.width(), c.size.height(), QImage::Format_RGB32, QColor(150, 140, 120));
-    const double head = std::min(c.size.width(), c.size.height()) / 25.0;
-    Place(picture, f, head, c.at);
+    const double unit = std::min(c.size.width(), c.size.height()) / 25.0;
+    for (const Placed& p : c.faces) Place(picture, f, p.head * unit, {p.at});
     const std::vector<HeadSuggestion> heads = kadrio::vision::FindHeads(picture);
-    ASSERT_EQ(heads.size(), c.at.size());
-    const double scale = head / f.Height();
-    for (const QPointF& at : c.at) {
-      SCOPED_TRACE(::testing::Message() << at.x() << "," << at.y());
-      const double chin = at.y() + f.chinY * scale, x = at.x() + f.crownX * scale;
+    EXPECT_EQ(heads.size(), c.faces.size());
+    for (const Placed& p : c.faces) {
+      SCOPED_TRACE(::testing::Message() << p.at.x() << "," << p.at.y());
+      const double head = p.head * unit, scale = head / f.Height();
+      const double chin = p.at.y() + f.chinY * scale, x = p.at.x() + f.crownX * scale;
       const auto near = std::find_if(heads.begin(), heads.end(), [&](const HeadSuggestion& h) {
         return std::abs(h.crownX - x) < 0.5 * head && std::abs(h.chinY - chin) < 0.5 * head;
       });
       ASSERT_NE(near, heads.end());
-      ExpectNear(*near, f, 0.08, scale, at);
+      ExpectNear(*near, f, 0.08, scale, p.at);
     }
   }
 }

@@ -164,15 +164,12 @@ std::vector<FaceBox> DetectSmallFaces(const cv::Mat& rgb, FaceModels& models) {
   for (const cv::Rect2d& square : HeadSquaresFor(people, kMostPeople))
     crops.push_back({cv::Point2d(square.x + square.width / 2, square.y + square.height / 2), square.width,
                      std::clamp(int(std::lround(square.width)), 1, kSquarePixels)});
-  std::vector<FaceBox> found = DetectInCrops(rgb, crops, nets);
-  if (found.empty()) {
-    // No person the mask shows holds a face: tiles over the whole picture.
-    crops.clear();
-    for (const cv::Rect& t : SmallFaceTiles(rgb))
-      crops.push_back({cv::Point2d(t.x + t.width / 2.0, t.y + t.height / 2.0), double(t.width), t.width});
-    found = DetectInCrops(rgb, crops, nets);
-  }
-  return KeepBest(std::move(found));
+  // The tiles too, in the same batch: a face the people's squares find says nothing of the people
+  // the mask missed (far off, or beside a nearer one), and the tiles cost about what a faceless
+  // picture's search costs anyway.
+  for (const cv::Rect& t : SmallFaceTiles(rgb))
+    crops.push_back({cv::Point2d(t.x + t.width / 2.0, t.y + t.height / 2.0), double(t.width), t.width});
+  return KeepBest(DetectInCrops(rgb, crops, nets));
 }
 
 }  // namespace kadrio::vision
