@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <thread>
@@ -18,7 +19,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "TestSupport.h"
+#include "vision/FaceModels.h"
 #include "vision/HeadFinder.h"
+#include "vision/Sampling.h"
 #include "vision/SmallFaces.h"
 
 using namespace kadrio;
@@ -407,4 +410,18 @@ TEST(HeadFinder, SmallFaceTilesCoverThePictureWhereItIsNotFlat) {
     EXPECT_LE(near.size(), 4u);
     for (const cv::Rect& t : near) EXPECT_TRUE(cv::Rect(t.x - head, t.y - head, t.width + 2 * head, t.height + 2 * head).contains(spot));
   }
+}
+
+// The small-face search finds the small face, and once cancelled, starts no crop and finds none.
+TEST(HeadFinder, SmallFaceSearchStopsWhenCancelled) {
+  QImage picture = BusyGround(6000, 4000, 3);
+  Place(picture, kFaces[0], 4000 / 25.0, {{2500, 700}});
+  kadrio::vision::FaceModels* models = kadrio::vision::SharedFaceModels();
+  ASSERT_NE(models, nullptr);
+  const kadrio::vision::WorkingCopy work = kadrio::vision::MakeWorkingCopy(picture, 1024);
+  std::lock_guard lock(models->mutex);
+  std::atomic<bool> cancel{false};
+  EXPECT_FALSE(kadrio::vision::DetectSmallFaces(work.rgb, *models, &cancel).empty());
+  cancel = true;
+  EXPECT_TRUE(kadrio::vision::DetectSmallFaces(work.rgb, *models, &cancel).empty());
 }

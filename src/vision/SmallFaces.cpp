@@ -54,14 +54,16 @@ cv::Mat PixelsOf(const cv::Mat& rgb, const Crop& c) {
 }
 
 // The faces the full-range detector finds in each crop, in the picture's pixels, crops in the
-// order given. The crops are shared out among the networks, which run at once.
+// order given. The crops are shared out among the networks, which run at once; none is started
+// once `cancel` is true.
 std::vector<FaceBox> DetectInCrops(const cv::Mat& rgb, const std::vector<Crop>& crops,
-                                   const std::vector<cv::dnn::Net*>& nets) {
+                                   const std::vector<cv::dnn::Net*>& nets, const std::atomic<bool>* cancel) {
   std::vector<std::vector<FaceBox>> perCrop(crops.size());
   std::atomic<size_t> next{0};
   const auto work = [&](const cv::Range& range) {
     for (int n = range.start; n < range.end; ++n)
       for (size_t i; (i = next.fetch_add(1)) < crops.size();) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) break;
         const Crop& c = crops[i];
         for (FaceBox f : DetectFaces(PixelsOf(rgb, c), *nets[size_t(n)], true, kCropScore)) {
           const auto back = [&](cv::Point2d p) { return FromSquare(p, c.centre, c.side, 0, c.pixels); };
@@ -137,7 +139,7 @@ std::vector<cv::Rect> SmallFaceTiles(const cv::Mat& rgb) {
   return tiles;
 }
 
-std::vector<FaceBox> DetectSmallFaces(const cv::Mat& rgb, FaceModels& models) {
+std::vector<FaceBox> DetectSmallFaces(const cv::Mat& rgb, FaceModels& models, const std::atomic<bool>* cancel) {
   if (rgb.empty()) return {};
   const double side = std::max(rgb.cols, rgb.rows);
   const cv::Point2d centre(rgb.cols / 2.0, rgb.rows / 2.0);
@@ -169,7 +171,7 @@ std::vector<FaceBox> DetectSmallFaces(const cv::Mat& rgb, FaceModels& models) {
   // picture's search costs anyway.
   for (const cv::Rect& t : SmallFaceTiles(rgb))
     crops.push_back({cv::Point2d(t.x + t.width / 2.0, t.y + t.height / 2.0), double(t.width), t.width});
-  return KeepBest(DetectInCrops(rgb, crops, nets));
+  return KeepBest(DetectInCrops(rgb, crops, nets, cancel));
 }
 
 }  // namespace kadrio::vision

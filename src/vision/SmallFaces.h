@@ -3,6 +3,7 @@
 // or group photo): the person mask of the whole picture shows where people are, and the
 // full-range detector runs again on a square around the top of each, at its own scale, and on
 // tiles over the whole picture for the people the mask misses.
+#include <atomic>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -26,7 +27,9 @@ std::vector<cv::Rect> SmallFaceTiles(const cv::Mat& rgb);
 
 // The faces found in the people's squares and on SmallFaceTiles, in the picture's pixels,
 // overlapping ones merged. The crops are looked at by as many copies of the full-range
-// detector at once as OpenCV has threads (up to 4). The caller holds the networks' lock.
-std::vector<FaceBox> DetectSmallFaces(const cv::Mat& rgb, FaceModels& models);
+// detector at once as OpenCV has threads (up to 4). Stops early, with what it has, once
+// `cancel` is true. The caller holds the networks' lock.
+std::vector<FaceBox> DetectSmallFaces(const cv::Mat& rgb, FaceModels& models,
+                                      const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace kadrio::vision
