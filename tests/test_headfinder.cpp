@@ -9,13 +9,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include "TestSupport.h"
+#include "vision/FaceModels.h"
 #include "vision/HeadFinder.h"
+#include "vision/Sampling.h"
+#include "vision/SmallFaces.h"
 
 using namespace kadrio;
 using kadrio::vision::FindHead;
@@ -90,6 +97,38 @@ QImage Drawing() {
   p.setFont(QFont(QStringLiteral("Sans"), 40));
   p.drawText(QRect(0, 0, 800, 80), Qt::AlignCenter, QStringLiteral("Kadrio 2026"));
   return img;
+}
+
+// A busy outdoor-like ground: a sky, then many coloured shapes and lines, so that no tile is
+// flat and the person mask has little to go on.
+QImage BusyGround(int w, int h, unsigned seed) {
+  QImage img(w, h, QImage::Format_RGB32);
+  std::mt19937 rng(seed);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient sky(0, 0, 0, h / 2.0);
+  sky.setColorAt(0, QColor(70, 120, 200));
+  sky.setColorAt(1, QColor(220, 230, 240));
+  p.fillRect(img.rect(), sky);
+  std::uniform_int_distribution<int> channel(0, 255), x(0, w), y(h / 4, h), size(w / 150, w / 10);
+  for (int i = 0; i < 400; ++i) {
+    p.setBrush(QColor(channel(rng), channel(rng), channel(rng)));
+    const int sw = size(rng), sh = size(rng);
+    if (i % 3)
+      p.drawEllipse(x(rng), y(rng) - sh, sw, sh);
+    else
+      p.drawRect(x(rng), y(rng) - sh, sw, sh);
+  }
+  return img;
+}
+
+// `face` drawn into `picture` at each place, scaled so its head is `head` pixels tall.
+void Place(QImage& picture, const Face& f, double head, const std::vector<QPointF>& at) {
+  const QImage face = LoadFace(f.file);
+  const double scale = head / f.Height();
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  for (const QPointF& a : at) p.drawImage(QRectF(a, QSizeF(face.width() * scale, face.height() * scale)), face);
 }
 
 }  // namespace
@@ -314,4 +353,109 @@ TEST(HeadFinder, KeepsTheCrownOnTheHairBelowAnEdgeInTheBackdrop) {
     }
     ExpectNear(FindHead(scene), f, 0.03, scale, at);
   }
+}
+
+// Small faces (heads of 1/25 of the shorter side) where the first search sees none: on a busy
+// ground, several people far apart, a group side by side, and far-off people beside a nearer
+// one (a head of 1/12, too small for the first search too). Every one is found once.
+TEST(HeadFinder, FindsEverySmallFace) {
+  const Face& f = kFaces[0];
+  struct Placed {
+    QPointF at;
+    double head;  // crown to chin, in 1/25 of the shorter side
+  };
+  const struct {
+    const char* name;
+    QSize size;
+    bool busy;
+    std::vector<Placed> faces;
+  } cases[] = {
+      {"one on a busy ground", {6000, 4000}, true, {{{2500, 700}, 1}}},
+      {"one low on a busy ground", {4000, 3000}, true, {{{900, 2400}, 1}}},
+      {"three far apart", {6000, 4000}, false, {{{300, 400}, 1}, {{2900, 1900}, 1}, {{5200, 3300}, 1}}},
+      {"a group side by side",
+       {6000, 4000},
+       false,
+       {{{2000, 1500}, 1}, {{2250, 1520}, 1}, {{2500, 1490}, 1}, {{2750, 1510}, 1}}},
+      {"two far off beside a nearer one",
+       {6000, 4000},
+       true,
+       {{{1000, 1200}, 25.0 / 12}, {{3800, 600}, 1}, {{4700, 2600}, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage picture = c.busy ? BusyGround(c.size.width(), c.size.height(), 3)
+                            : Filled(c.size.width(), c.size.height(), QImage::Format_RGB32, QColor(150, 140, 120));
+    const double unit = std::min(c.size.width(), c.size.height()) / 25.0;
+    for (const Placed& p : c.faces) Place(picture, f, p.head * unit, {p.at});
+    const std::vector<HeadSuggestion> heads = kadrio::vision::FindHeads(picture);
+    EXPECT_EQ(heads.size(), c.faces.size());
+    for (const Placed& p : c.faces) {
+      SCOPED_TRACE(::testing::Message() << p.at.x() << "," << p.at.y());
+      const double head = p.head * unit, scale = head / f.Height();
+      const double chin = p.at.y() + f.chinY * scale, x = p.at.x() + f.crownX * scale;
+      const auto near = std::find_if(heads.begin(), heads.end(), [&](const HeadSuggestion& h) {
+        return std::abs(h.crownX - x) < 0.5 * head && std::abs(h.chinY - chin) < 0.5 * head;
+      });
+      ASSERT_NE(near, heads.end());
+      ExpectNear(*near, f, 0.08, scale, p.at);
+    }
+  }
+}
+
+// The tiles of the small-face search: square, inside the picture, small enough that the smallest
+// head keeps 21 pixels in the detector's 192, and overlapping so that every such head lies whole
+// in one; none on flat or slowly shaded ground, only those around a spot on a plain one.
+TEST(HeadFinder, SmallFaceTilesCoverThePictureWhereItIsNotFlat) {
+  for (const cv::Size size : {cv::Size(1200, 800), cv::Size(1333, 1000), cv::Size(1024, 576), cv::Size(2047, 900),
+                              cv::Size(300, 1500), cv::Size(200, 200)}) {
+    SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
+    cv::Mat noise(size, CV_8UC3);
+    cv::randu(noise, 0, 256);
+    const std::vector<cv::Rect> tiles = kadrio::vision::SmallFaceTiles(noise);
+    ASSERT_FALSE(tiles.empty());
+    const int shorter = std::min(size.width, size.height);
+    const int head = int(std::ceil(shorter / 25.0));
+    for (const cv::Rect& t : tiles) {
+      EXPECT_EQ(t.width, t.height);
+      EXPECT_EQ(t & cv::Rect(0, 0, size.width, size.height), t);
+      EXPECT_LE(t.width, std::max(std::min(192, shorter), int(shorter / 25.0 * 192 / 21) + 1));
+    }
+    // Every head-sized square, at every place, lies whole in a tile.
+    for (int y = 0; y + head <= size.height; y += 5)
+      for (int x = 0; x + head <= size.width; x += 5) {
+        const cv::Rect square(x, y, head, head);
+        const bool inside = std::any_of(tiles.begin(), tiles.end(), [&](const cv::Rect& t) { return (t & square) == square; });
+        ASSERT_TRUE(inside) << x << "," << y;
+      }
+
+    cv::Mat plain(size, CV_8UC3, cv::Scalar(150, 140, 120));
+    EXPECT_TRUE(kadrio::vision::SmallFaceTiles(plain).empty());
+    cv::Mat shaded(size, CV_8UC3);
+    for (int y = 0; y < size.height; ++y) {
+      cv::Vec3b* row = shaded.ptr<cv::Vec3b>(y);
+      for (int x = 0; x < size.width; ++x) row[x] = cv::Vec3b::all(uchar(255 * x / (size.width - 1)));
+    }
+    EXPECT_TRUE(kadrio::vision::SmallFaceTiles(shaded).empty());
+    const cv::Point spot(size.width * 2 / 3, size.height / 3);
+    cv::circle(plain, spot, std::max(2, head / 4), cv::Scalar(30, 30, 30), cv::FILLED);
+    const std::vector<cv::Rect> near = kadrio::vision::SmallFaceTiles(plain);
+    ASSERT_FALSE(near.empty());
+    EXPECT_LE(near.size(), 4u);
+    for (const cv::Rect& t : near) EXPECT_TRUE(cv::Rect(t.x - head, t.y - head, t.width + 2 * head, t.height + 2 * head).contains(spot));
+  }
+}
+
+// The small-face search finds the small face, and once cancelled, starts no crop and finds none.
+TEST(HeadFinder, SmallFaceSearchStopsWhenCancelled) {
+  QImage picture = BusyGround(6000, 4000, 3);
+  Place(picture, kFaces[0], 4000 / 25.0, {{2500, 700}});
+  kadrio::vision::FaceModels* models = kadrio::vision::SharedFaceModels();
+  ASSERT_NE(models, nullptr);
+  const kadrio::vision::WorkingCopy work = kadrio::vision::MakeWorkingCopy(picture, 1024);
+  std::lock_guard lock(models->mutex);
+  std::atomic<bool> cancel{false};
+  EXPECT_FALSE(kadrio::vision::DetectSmallFaces(work.rgb, *models, &cancel).empty());
+  cancel = true;
+  EXPECT_TRUE(kadrio::vision::DetectSmallFaces(work.rgb, *models, &cancel).empty());
 }

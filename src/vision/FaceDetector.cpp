@@ -8,7 +8,6 @@
 namespace kadrio::vision {
 namespace {
 
-constexpr float kScoreThreshold = 0.5f;
 constexpr double kOverlap = 0.3;
 
 double Iou(const cv::Rect2d& a, const cv::Rect2d& b) {
@@ -34,7 +33,7 @@ cv::Mat Letterbox(const cv::Mat& rgb, int size, double& scale, cv::Point2d& pad)
 }
 
 std::vector<FaceBox> Run(const cv::Mat& rgb, cv::dnn::Net& net, int size,
-                         const std::vector<cv::Point2f>& anchors) {
+                         const std::vector<cv::Point2f>& anchors, float threshold) {
   double scale = 1;
   cv::Point2d pad;
   net.setInput(Letterbox(rgb, size, scale, pad));
@@ -49,7 +48,7 @@ std::vector<FaceBox> Run(const cv::Mat& rgb, cv::dnn::Net& net, int size,
   }
   if (!regressors || !scores) return {};
   std::vector<FaceBox> faces = DecodeDetections(scores->ptr<float>(), regressors->ptr<float>(),
-                                                anchors, size, kScoreThreshold);
+                                                anchors, size, threshold);
   const auto toPicture = [&](cv::Point2d p) {
     return cv::Point2d((p.x * size - pad.x) / scale, (p.y * size - pad.y) / scale);
   };
@@ -108,10 +107,10 @@ std::vector<FaceBox> DecodeDetections(const float* scores, const float* regresso
   return KeepBest(std::move(found));
 }
 
-std::vector<FaceBox> DetectFaces(const cv::Mat& rgb, cv::dnn::Net& net, bool fullRange) {
+std::vector<FaceBox> DetectFaces(const cv::Mat& rgb, cv::dnn::Net& net, bool fullRange, float threshold) {
   static const std::vector<cv::Point2f> shortAnchors = DetectorAnchors({{16, 2}, {8, 6}});
   static const std::vector<cv::Point2f> fullAnchors = DetectorAnchors({{48, 1}});
-  return fullRange ? Run(rgb, net, 192, fullAnchors) : Run(rgb, net, 128, shortAnchors);
+  return fullRange ? Run(rgb, net, 192, fullAnchors, threshold) : Run(rgb, net, 128, shortAnchors, threshold);
 }
 
 }  // namespace kadrio::vision

@@ -30,7 +30,7 @@ std::vector<FaceBox> KeepBest(std::vector<FaceBox> found);
 
 // The faces in an 8-bit RGB picture, in its pixels, by the short-range network (faces of
 // about 1/8 of the picture and more) or the full-range one (down to about 1/20). The caller
-// holds the network's lock.
-std::vector<FaceBox> DetectFaces(const cv::Mat& rgb, cv::dnn::Net& net, bool fullRange);
+// holds the network's lock. `threshold` is the score (0..1) a face needs.
+std::vector<FaceBox> DetectFaces(const cv::Mat& rgb, cv::dnn::Net& net, bool fullRange, float threshold = 0.5f);
 
 }  // namespace kadrio::vision

@@ -39,6 +39,20 @@ std::unique_ptr<FaceModels> Load() {
 
 }  // namespace
 
+std::vector<cv::dnn::Net*> FullRangeNets(FaceModels& models, int count) {
+  while (int(models.fullRangeCopies.size()) + 1 < count) {
+    try {
+      models.fullRangeCopies.push_back(LoadNet(":/models/face_detection_full_range.onnx"));
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  std::vector<cv::dnn::Net*> nets{&models.fullRange};
+  for (cv::dnn::Net& net : models.fullRangeCopies)
+    if (int(nets.size()) < count) nets.push_back(&net);
+  return nets;
+}
+
 FaceModels* SharedFaceModels() {
   static const std::unique_ptr<FaceModels> models = Load();
   return models.get();

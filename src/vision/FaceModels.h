@@ -2,6 +2,7 @@
 // The four face networks, loaded once from the program's resources. cv::dnn::Net is not
 // thread-safe, so every forward pass holds `mutex`.
 #include <mutex>
+#include <vector>
 
 #include <opencv2/dnn.hpp>
 
@@ -13,7 +14,15 @@ struct FaceModels {
   cv::dnn::Net fullRange;     // face detector for small faces, 192 x 192 input
   cv::dnn::Net mesh;          // 468 face points, 192 x 192 input
   cv::dnn::Net segmentation;  // person mask, 256 x 256 input
+  // More copies of the full-range detector, loaded on first need by FullRangeNets.
+  std::vector<cv::dnn::Net> fullRangeCopies;
 };
+
+// `count` (1 or more) independent full-range detectors, `fullRange` first: one network runs one
+// pass at a time, and a pass of this small network keeps little more than one core busy, so the
+// search over many crops runs several at once. Copies missing are loaded now (once); fewer
+// are given when loading fails. The caller holds `mutex`.
+std::vector<cv::dnn::Net*> FullRangeNets(FaceModels& models, int count);
 
 // The shared networks, or null when they could not be loaded (the reason goes to the log
 // once). Loading happens on the first call; later calls return at once.

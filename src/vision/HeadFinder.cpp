@@ -96,7 +96,7 @@ std::vector<HeadSuggestion> FindHeads(const QImage& picture, const std::atomic<b
       faces.insert(faces.end(), more.begin(), more.end());
       faces = KeepBest(std::move(faces));
     } else {
-      faces = DetectSmallFaces(work.rgb, models->segmentation, models->fullRange);
+      faces = DetectSmallFaces(work.rgb, *models, cancel);
     }
     std::stable_sort(faces.begin(), faces.end(),
                      [](const FaceBox& a, const FaceBox& b) { return a.box.area() > b.box.area(); });
