@@ -1,6 +1,6 @@
 #pragma once
-// The crown (top of the hair) from the person mask above a face found by the mesh, checked
-// against the head's shape and the colour edge along the face's axis.
+// The crown (top of the hair) from the person mask above a face found by the mesh: kept in a
+// band above the forehead, and decided by the colour edge where the mask fades out slowly.
 #include <optional>
 
 #include <opencv2/core.hpp>
