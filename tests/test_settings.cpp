@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "imaging/PaperSize.h"
+#include "settings/DocumentRules.h"
 #include "settings/Settings.h"
 #include "settings/SettingsCheck.h"
 #include "platform/errors.h"
@@ -111,6 +112,42 @@ TEST_F(DataSettingsTest, WriteThenReadGivesTheSameSettingsAndKeepsTemplates) {
   EXPECT_EQ(ReadDataSettings(ini), s);
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("UK"), QStringLiteral("FramWidth"), 0), 35);
   EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("UK"), QStringLiteral("Data")}));
+}
+
+TEST_F(DataSettingsTest, DocumentRuleWords) {
+  Put("[USA]\nBackground_Edit=Refused\nGlasses=forbidden\nExpression= smile \nHead_Cover=religious\n"
+      "Rules_Source=https://example.org/photo\n"
+      "[ICAO]\nFramWidth=35\n"
+      "[Odd]\nGlasses=sometimes\nBackground_Edit=allowed\nExpression=neutral\nHead_Cover=forbidden\n"
+      "[Spaced]\nGlasses=No  Glare\n");
+  const TIniFile ini(path);
+  const DocumentRules usa = ReadDocumentRules(ini, QStringLiteral("USA"));
+  EXPECT_TRUE(usa.backgroundEditRefused);
+  EXPECT_EQ(usa.glasses, GlassesRule::Forbidden);
+  EXPECT_EQ(usa.expression, ExpressionRule::SmileAllowed);
+  EXPECT_EQ(usa.headCover, HeadCoverRule::ReligiousOnly);
+  EXPECT_EQ(usa.source, QStringLiteral("https://example.org/photo"));
+  EXPECT_TRUE(usa.notice.isEmpty()) << usa.notice.toStdString();
+
+  // Absent keys are the general rules, said nowhere.
+  const DocumentRules icao = ReadDocumentRules(ini, QStringLiteral("ICAO"));
+  EXPECT_FALSE(icao.backgroundEditRefused);
+  EXPECT_EQ(icao.glasses, GlassesRule::General);
+  EXPECT_EQ(icao.expression, ExpressionRule::General);
+  EXPECT_EQ(icao.headCover, HeadCoverRule::General);
+  EXPECT_TRUE(icao.source.isEmpty());
+  EXPECT_TRUE(icao.notice.isEmpty());
+
+  // A word the key does not take reads as the general rule and is named; the others still count.
+  const DocumentRules odd = ReadDocumentRules(ini, QStringLiteral("Odd"));
+  EXPECT_EQ(odd.glasses, GlassesRule::General);
+  EXPECT_FALSE(odd.backgroundEditRefused);
+  EXPECT_EQ(odd.expression, ExpressionRule::Neutral);
+  EXPECT_EQ(odd.headCover, HeadCoverRule::Forbidden);
+  EXPECT_EQ(odd.notice.toStdString(),
+            "Glasses \"sometimes\" is not forbidden or no glare in the template \"Odd\"; the general rules are used");
+
+  EXPECT_EQ(ReadDocumentRules(ini, QStringLiteral("Spaced")).glasses, GlassesRule::NoGlare);
 }
 
 TEST(SettingsCheckTest, SuggestHeadIsZeroOrOne) {
