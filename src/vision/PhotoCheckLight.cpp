@@ -25,10 +25,6 @@ constexpr double kSharpPass = 100, kSharpWarn = 40;        // Laplacian variance
 constexpr double kCastWarn = 10;                          // a*, b* outside the natural box by this: warn
 constexpr double kFixedEyeDistance = 64;
 
-// The face's outline, mesh points around the oval.
-constexpr std::array<int, 36> kFaceOval = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323, 361, 288,
-                                           397, 365, 379, 378, 400, 377, 152, 148, 176, 149, 150, 136,
-                                           172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109};
 constexpr int kRightCheek = 205, kLeftCheek = 425;
 
 double Linear(double srgb) {
