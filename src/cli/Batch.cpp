@@ -21,6 +21,8 @@
 #include "cli/BatchInputs.h"
 #include "cli/BatchProgress.h"
 #include "cli/BatchReport.h"
+#include "cli/PhotoSteps.h"
+#include "photo/PlainBackground.h"
 #include "photo/TemplateSettings.h"
 #include "photo/PhotoPipeline.h"
 #include "photo/PhotoRules.h"
@@ -49,6 +51,7 @@ struct BatchOptions {
   int32_t jobs = 0;
   bool sheet = false, onlyPassing = false, overwrite = false, resume = false;
   std::optional<Shard> shard;
+  PhotoStepArgs steps;  // --background, --auto-light
 };
 
 BatchOptions ParseBatchArguments(const QStringList& args) {
@@ -64,6 +67,7 @@ BatchOptions ParseBatchArguments(const QStringList& args) {
       o.inputs << word;
       continue;
     }
+    if (TakePhotoStepOption(args, i, o.steps)) continue;
     const std::string option = word.toStdString();
     const auto value = [&]() -> QString {
       if (i + 1 >= args.size() || args[i + 1].isEmpty()) throw UsageError("Option " + option + " needs a value");
@@ -124,6 +128,8 @@ class BatchRun {
     options_.makeSheet = o.sheet;
     options_.quality = o.quality;
     options_.maxKb = o.maxKb;
+    options_.background = BackgroundToPaint(o.steps, settings_);
+    options_.autoLight = o.steps.autoLight;
     // Two inputs that would make the same file (a.jpg and a.png in one folder): the first
     // in path order makes it, the other is reported.
     std::map<QString, size_t> firstOf;
@@ -259,7 +265,9 @@ class BatchRun {
       return row;
     }
     row.status = RowStatus::Written;
-    row.message = JoinMessages({QString::fromStdString(made.straightened), QString::fromStdString(made.enlargeNotice),
+    row.message = JoinMessages({QString::fromStdString(made.autoLight),
+                                made.background.empty() ? QString() : QStringLiteral("Background: %1").arg(QString::fromStdString(made.background)),
+                                QString::fromStdString(made.straightened), QString::fromStdString(made.enlargeNotice),
                                 photo.densityNotice,
                                 made.sheet ? made.sheet->densityNotice : QString()});
     return row;
@@ -286,6 +294,10 @@ class BatchRun {
 int RunBatch(const QStringList& args, const Streams& io) {
   const BatchOptions o = ParseBatchArguments(args);
   const photo::TemplateSettings settings = photo::LoadTemplateSettings(o.settingsFile, o.templateName, io.programDir);
+  // A colour that is no colour, or a document that refuses an edited background, stops the run
+  // before any photo is made.
+  if (BackgroundToPaint(o.steps, settings))
+    if (const std::optional<std::string> refused = photo::BackgroundEditRefusal(settings)) throw Error(*refused);
   QStringList names = o.inputs;
   if (o.listFile) names += ReadListFile(*o.listFile);
   const std::vector<BatchInput> all = CollectInputs(names, *o.outDir);

@@ -7,6 +7,8 @@
 #include "photo/Framing.h"
 #include "photo/IdentityPhoto.h"
 #include "photo/PhotoRules.h"
+#include "photo/PlainBackground.h"
+#include "vision/BackgroundColour.h"
 
 namespace kadrio::photo {
 
@@ -16,6 +18,11 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
   PhotoRequest request;
   request.headMm = options.headMm;
   request.dpi = options.dpi;
+  request.background = options.background;
+  request.autoLight = options.autoLight;
+  if (options.background)
+    if (const std::optional<std::string> refused = BackgroundEditRefusal(settings))
+      throw PhotoFailure(PhotoFailure::Kind::Other, *refused);
   IdentityPhoto single;
   {
     // The decoded photo lives only while the frame is cut from it.
@@ -36,8 +43,11 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
       FrameTemplate fit = settings.frame;
       if (request.headMm) fit.min = fit.max = *request.headMm;
       if (fit.min >= settings.frame.min && fit.max <= settings.frame.max) {
-        const std::optional<int32_t> size = SuggestedHeadSize(bar, fit, Box{0, 0, photo.width(), photo.height()});
-        if (!size) throw PhotoFailure(Kind::Other, kTooLittleRoomText);
+        // With a new background, room the photo lacks above and beside the head is painted.
+        const Box whole{0, 0, photo.width(), photo.height()};
+        const std::optional<int32_t> size = options.background ? SuggestedHeadSizeOnPlain(bar, fit, whole)
+                                                                : SuggestedHeadSize(bar, fit, whole);
+        if (!size) throw PhotoFailure(Kind::Other, options.background ? kNoRoomBelowText : kTooLittleRoomText);
         request.headMm = *size;
       }
     }
@@ -55,6 +65,8 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
   made.headMm = request.headMm.value_or(settings.frame.min);
   made.enlargeNotice = single.notice;
   made.straightened = single.straightened;
+  if (options.background) made.background = vision::PaintColourName(*options.background);
+  if (single.light) made.autoLight = AutoLightText(*single.light);
 
   try {
     const int32_t quality = options.quality.value_or(settings.data.jpegQuality);
