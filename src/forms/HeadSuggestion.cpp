@@ -11,6 +11,7 @@
 #include "imaging/DisplayPoint.h"
 #include "imaging/FrameGeometry.h"
 #include "photo/Framing.h"
+#include "photo/PlainBackground.h"
 #include "platform/widgets/Application.h"
 
 namespace kadrio {
@@ -171,7 +172,9 @@ bool FitFrameInsidePhoto(TForm1& form) {
   const Box photo{shown.Left, shown.Top, shown.Right - shown.Left, shown.Bottom - shown.Top};
   const Box bar{form.DownX, form.DownY, 1, form.UpY - form.DownY};
   const FrameTemplate t = form.CurrentFrameTemplate();
-  const std::optional<int32_t> size = photo::SuggestedHeadSize(bar, t, photo);
+  // With Replace_Background=1 the room the photo lacks above and beside the head is painted.
+  const std::optional<int32_t> size = form.ReplaceBackground ? photo::SuggestedHeadSizeOnPlain(bar, t, photo)
+                                                             : photo::SuggestedHeadSize(bar, t, photo);
   if (!size) return false;
   for (int32_t steps = *size - form.SizeVal->Value(); steps > 0; --steps) form.StepHeadSize(true);
   return true;
