@@ -250,6 +250,7 @@ void TForm2::WidenForStatusTexts() {
   // The small window would cut both texts short: widen it until the status text and the
   // notice can be read whole.
   const int needed = StatusText->sizeHint().width() + NoticeText->sizeHint().width() +
+                     (BackgroundText->text().isEmpty() ? 0 : BackgroundText->sizeHint().width()) +
                      (Check ? Check->Summary->sizeHint().width() : 0) + kStatusBarSlack;
   if (width() < needed) resize(needed, height());
 }
@@ -355,8 +356,9 @@ void TForm2::AutoLight1Click() {
 }
 
 void TForm2::ShowBackground(const QString& text) {
+  if (text == BackgroundText->text()) return;
   BackgroundText->setText(text);
-  WidenForStatusTexts();
+  if (!text.isEmpty()) WidenForStatusTexts();
 }
 
 void TForm2::RefreshBackgroundCommand() {

@@ -11,10 +11,10 @@ namespace {
 
 // Natural skin with a margin inside what the photo check accepts (a* 5..25, b* 5..35).
 constexpr double kSkinAMin = 7, kSkinAMax = 23, kSkinBMin = 8, kSkinBMax = 32;
-constexpr int kFlatSpan = 150, kStretchSpan = 160;
-constexpr double kMostStretch = 2.5;
+constexpr int kFlatSpan = 150, kStretchSpan = 170;
+constexpr double kMostStretch = 4;
 constexpr double kDark = 0.15, kDarkTarget = 0.20, kBright = 0.60, kBrightTarget = 0.50;
-constexpr int kTopGrey = 245, kBottomGrey = 6;
+constexpr int kTopGrey = 245, kBottomGrey = 10;
 
 double Linear(double srgb8) {
   const double v = srgb8 / 255;
@@ -96,11 +96,11 @@ FaceStats Measure(const std::vector<uint8_t>& face, const std::array<std::array<
   return s;
 }
 
-// gain (linear light), then gamma, then a linear stretch about `middle`, per channel.
+// gain (linear light), then gamma, then a linear stretch that takes grey `from` to `to`, per channel.
 struct Curve {
   std::array<double, 3> gain{1, 1, 1};
   double gamma = 1;
-  double stretch = 1, middle = 128;
+  double stretch = 1, from = 0, to = 0;
 };
 
 std::array<std::array<uint8_t, 256>, 3> Tables(const Curve& c) {
@@ -109,23 +109,26 @@ std::array<std::array<uint8_t, 256>, 3> Tables(const Curve& c) {
     for (int v = 0; v < 256; ++v) {
       double x = c.gain[ch] == 1 ? v : Srgb8(Linear(v) * c.gain[ch]);
       x = 255 * std::pow(x / 255, c.gamma);
-      x = c.middle + (x - c.middle) * c.stretch;
+      x = c.to + (x - c.from) * c.stretch;
       t[ch][v] = uint8_t(std::clamp(std::lround(x), 0L, 255L));
     }
   return t;
 }
 
-// The largest stretch (at most kMostStretch) that brings a flat face's span to kStretchSpan
-// and keeps its extremes between kBottomGrey and kTopGrey; 1 when none helps.
+// The stretch (at most kMostStretch) that brings a flat face's span to kStretchSpan: its darkest
+// 0.1 % goes to kBottomGrey (lifted there when crushed darker), and its brightest 0.1 %
+// stays at or below kTopGrey. 1 when none helps.
 void ChooseStretch(Curve& c, const std::vector<uint8_t>& face) {
   c.stretch = 1;
+  c.from = c.to = 0;
   const FaceStats s = Measure(face, Tables(c));
-  if (s.span() >= kFlatSpan || s.span() <= 0) return;
-  c.middle = (s.p1 + s.p99) / 2.0;
-  double k = std::min(kMostStretch, double(kStretchSpan) / s.span());
-  if (s.p999 > c.middle) k = std::min(k, (kTopGrey - c.middle) / (s.p999 - c.middle));
-  if (s.p001 < c.middle) k = std::min(k, (c.middle - kBottomGrey) / (c.middle - s.p001));
-  if (k > 1.02) c.stretch = k;
+  if (s.span() >= kFlatSpan || s.span() <= 0 || s.p999 <= s.p001) return;
+  const double from = s.p001, to = kBottomGrey;
+  const double k = std::min({kMostStretch, double(kStretchSpan) / s.span(), (kTopGrey - to) / (s.p999 - from)});
+  if (k <= 1.02) return;
+  c.stretch = k;
+  c.from = from;
+  c.to = to;
 }
 
 }  // namespace
@@ -143,35 +146,42 @@ LightCurve AutoLightCurve(const QImage& source, const std::optional<FaceArea>& f
   if (pixels.size() < 3 * 100) return out;
 
   Curve curve;
-  // The cast: the face's mean colour moved into natural skin at the same lightness.
-  {
+  const double before = Measure(pixels, Tables(curve)).luminance;
+  const double target = before < kDark ? kDarkTarget : before > kBright ? kBrightTarget : 0;
+  if (target > 0) out.exposure = target > before ? 1 : -1;
+  // The tone curve moves the face's colour too, so the cast is measured again on what the curve
+  // makes, a few rounds.
+  for (int round = 0; round < 3; ++round) {
+    // The cast: the face's mean colour moved into natural skin at the same lightness, by gains in
+    // linear light applied before the tone curve.
+    const auto tables = Tables(curve);
     double sum[3] = {0, 0, 0};
     const size_t n = pixels.size() / 3;
     for (size_t i = 0; i < n; ++i)
-      for (int c = 0; c < 3; ++c) sum[c] += pixels[3 * i + c];
+      for (int c = 0; c < 3; ++c) sum[c] += tables[c][pixels[3 * i + c]];
     const Lin mean{Linear(sum[2] / n), Linear(sum[1] / n), Linear(sum[0] / n)};
     const Lab lab = ToLab(mean);
-    const Lab target{lab.l, std::clamp(lab.a, kSkinAMin, kSkinAMax), std::clamp(lab.b, kSkinBMin, kSkinBMax)};
-    if ((target.a != lab.a || target.b != lab.b) && mean.r > 1e-4 && mean.g > 1e-4 && mean.b > 1e-4) {
-      const Lin to = FromLab(target);
-      curve.gain = {std::max(0.0, to.b) / mean.b, std::max(0.0, to.g) / mean.g, std::max(0.0, to.r) / mean.r};
+    const Lab skin{lab.l, std::clamp(lab.a, kSkinAMin, kSkinAMax), std::clamp(lab.b, kSkinBMin, kSkinBMax)};
+    if (std::abs(skin.a - lab.a) + std::abs(skin.b - lab.b) > 0.5 && mean.r > 1e-4 && mean.g > 1e-4 && mean.b > 1e-4) {
+      const Lin to = FromLab(skin);
+      curve.gain[0] *= std::max(0.0, to.b) / mean.b;
+      curve.gain[1] *= std::max(0.0, to.g) / mean.g;
+      curve.gain[2] *= std::max(0.0, to.r) / mean.r;
       out.castNeutralised = true;
     }
-  }
-  // The exposure: the gamma that brings the face's mean luminance to its target, with the
-  // stretch that follows it taken into account.
-  const double before = Measure(pixels, Tables(curve)).luminance;
-  const double target = before < kDark ? kDarkTarget : before > kBright ? kBrightTarget : 0;
-  if (target > 0) {
-    double lo = 0.2, hi = 4;  // gamma below 1 brightens
-    for (int i = 0; i < 40; ++i) {
+    // The exposure: the gamma that brings the face's mean luminance to its target, with the
+    // stretch that follows it taken into account.
+    if (target > 0) {
+      double lo = 0.2, hi = 4;  // gamma below 1 brightens
+      for (int i = 0; i < 40; ++i) {
+        curve.gamma = std::sqrt(lo * hi);
+        ChooseStretch(curve, pixels);
+        const double now = Measure(pixels, Tables(curve)).luminance;
+        (now < target ? hi : lo) = curve.gamma;
+      }
       curve.gamma = std::sqrt(lo * hi);
-      ChooseStretch(curve, pixels);
-      const double now = Measure(pixels, Tables(curve)).luminance;
-      (now < target ? hi : lo) = curve.gamma;
     }
-    curve.gamma = std::sqrt(lo * hi);
-    out.exposure = target > before ? 1 : -1;
+    ChooseStretch(curve, pixels);
   }
   ChooseStretch(curve, pixels);
   out.stretched = curve.stretch > 1;

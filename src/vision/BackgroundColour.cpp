@@ -23,7 +23,7 @@ Rgb8 PaintColour(Background background) {
     case Background::LightGrey: return {211, 211, 211};
     case Background::LightBlue: return {200, 225, 240};
     case Background::Cream: return {255, 253, 230};
-    default: return {255, 255, 255};
+    default: return {254, 254, 254};
   }
 }
 

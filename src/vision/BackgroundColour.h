@@ -8,10 +8,11 @@
 
 namespace kadrio::vision {
 
-// The sRGB colour painted for a document's colour: white 255,255,255; off-white 245,245,240;
+// The sRGB colour painted for a document's colour: white 254,254,254; off-white 245,245,240;
 // light grey 211,211,211; light blue 200,225,240; cream 255,253,230 (each the photo check's
-// first reference for its word, so background_colour passes at ΔE 0). The general rule and
-// "any" take white.
+// first reference for its word, so background_colour passes at ΔE 0; white one level below pure
+// white, ΔE 0.4, because rows of pure white at the edge are how the check finds a frame that ran
+// past the photo). The general rule and "any" take white.
 Rgb8 PaintColour(Background background);
 
 // A colour word as ParseBackground reads it ("any" excepted) or "#RRGGBB"; nothing for anything else.
