@@ -11,15 +11,16 @@
 #include "imaging/bitmapstuff.h"
 #include "platform/errors.h"
 #include "vision/FaceModels.h"
-#include "vision/Sampling.h"
 
 namespace kadrio::vision {
 namespace {
 
 constexpr int kMaskInput = 256;
 // The guided filter runs on a grid of kCell x kCell pixels (the fast guided filter): its
-// coefficients are smooth, so they are computed there and only applied at every pixel.
-constexpr int kCell = 4;
+// coefficients are smooth, so they are computed there and only applied at every pixel. Cells of
+// 4 pixels held 1.7 x the cut's 24-bit size in the filter's planes; with 8 the whole step stays
+// within 1.3 x, and the outputs on busy scenes came out no worse (README, "Plain background").
+constexpr int kCell = 8;
 // The filter's reach, in fractions of the cut's longer side (about 11 pixels at 300 dpi on
 // 35 x 45 mm), and its regularisation (colours 0..1): small enough to follow single strands.
 constexpr double kReach = 1.0 / 48;
@@ -39,15 +40,42 @@ cv::Mat BgrOf(const QImage& cut, QImage& holder) {
                  size_t(source->bytesPerLine()));
 }
 
-// The network's mask over the square around the cut (its edge pixels repeated), kMaskInput a
-// side, float 0..1; empty when the pass fails.
+// The network's input: the square around the cut (its edge pixels repeated) shrunk to
+// kMaskInput a side, as the network's planes of RGB 0..1. The shrink is done before the square
+// is padded, so no copy of the cut's size is made; the planes are kept with the networks and
+// filled anew each time.
+void FillInput(const cv::Mat& bgr, cv::Mat& blob) {
+  const double side = std::max(bgr.cols, bgr.rows), scale = kMaskInput / side;
+  cv::Mat small;
+  cv::resize(bgr, small,
+             cv::Size(std::clamp(int(std::lround(bgr.cols * scale)), 1, kMaskInput),
+                      std::clamp(int(std::lround(bgr.rows * scale)), 1, kMaskInput)),
+             0, 0, cv::INTER_AREA);
+  const int dims[] = {1, 3, kMaskInput, kMaskInput};
+  if (blob.empty()) blob.create(4, dims, CV_32F);
+  const int offX = (kMaskInput - small.cols) / 2, offY = (kMaskInput - small.rows) / 2;
+  float* planes[3] = {blob.ptr<float>(0, 0), blob.ptr<float>(0, 1), blob.ptr<float>(0, 2)};
+  for (int v = 0; v < kMaskInput; ++v) {
+    const uint8_t* row = small.ptr<uint8_t>(std::clamp(v - offY, 0, small.rows - 1));
+    for (int u = 0; u < kMaskInput; ++u) {
+      const uint8_t* px = row + 3 * std::clamp(u - offX, 0, small.cols - 1);
+      const size_t at = size_t(v) * kMaskInput + u;
+      planes[0][at] = px[2] * (1.0f / 255);  // red
+      planes[1][at] = px[1] * (1.0f / 255);
+      planes[2][at] = px[0] * (1.0f / 255);
+    }
+  }
+}
+
+// The network's mask over that square, kMaskInput a side, float 0..1 (the network's own output,
+// valid while the lock is held); empty when the pass fails.
 cv::Mat SquareMask(const cv::Mat& bgr, cv::dnn::Net& segmentation) {
-  const double side = std::max(bgr.cols, bgr.rows);
-  cv::Mat input = SampleSquare(bgr, cv::Point2d(bgr.cols / 2.0, bgr.rows / 2.0), side, 0, kMaskInput);
-  segmentation.setInput(cv::dnn::blobFromImage(input, 1.0 / 255, cv::Size(), cv::Scalar(), true, false, CV_32F));
+  static cv::Mat blob;  // guarded by the networks' lock
+  FillInput(bgr, blob);
+  segmentation.setInput(blob);
   const cv::Mat out = segmentation.forward();
-  if (out.total() != size_t(kMaskInput) * kMaskInput) return {};
-  return cv::Mat(kMaskInput, kMaskInput, CV_32F, const_cast<float*>(out.ptr<float>())).clone();
+  if (out.total() != size_t(kMaskInput) * kMaskInput || out.type() != CV_32F) return {};
+  return cv::Mat(kMaskInput, kMaskInput, CV_32F, const_cast<float*>(out.ptr<float>()));
 }
 
 // The mask read at the centre of every grid cell, 0 outside the photo's part.
@@ -177,15 +205,15 @@ std::optional<AlphaMatte> MattePerson(const QImage& cut, const std::optional<QRe
   if (!models) return std::nullopt;
   QImage holder;
   const cv::Mat bgr = BgrOf(cut, holder);
-  cv::Mat square;
-  {
-    std::lock_guard lock(models->mutex);
-    square = SquareMask(bgr, models->segmentation);
-  }
-  if (square.empty()) return std::nullopt;
   const QRect part = photoPart.value_or(QRect(0, 0, cut.width(), cut.height())) & QRect(0, 0, cut.width(), cut.height());
   const cv::Size grid((bgr.cols + kCell - 1) / kCell, (bgr.rows + kCell - 1) / kCell);
-  const cv::Mat p = MaskOnGrid(square, bgr.size(), grid, part);
+  cv::Mat p;
+  {
+    std::lock_guard lock(models->mutex);
+    const cv::Mat square = SquareMask(bgr, models->segmentation);
+    if (square.empty()) return std::nullopt;
+    p = MaskOnGrid(square, bgr.size(), grid, part);
+  }
   cv::Mat guide;
   cv::resize(bgr, guide, grid, 0, 0, cv::INTER_AREA);
   guide.convertTo(guide, CV_32FC3, 1.0 / 255);
