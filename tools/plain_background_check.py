@@ -114,13 +114,9 @@ SETTINGS = []  # the Settings file the photos are made with
 def make(cli, src, dst, marking, template, background):
     args = ["photo", src, dst, "--crown", marking[0], "--chin", marking[1], "--template", template,
             "--quality", "100"] + SETTINGS
-    if background and os.environ.get("VIA_CONVERT"):
-        out = run(cli, args[:2] + [dst + ".cut.jpg"] + args[3:])
-        out = run(cli, ["convert", dst + ".cut.jpg", dst, "--background", background, "--quality", "100"])
-    else:
-        if background:
-            args += ["--background", background]
-        out = run(cli, args)
+    if background:
+        args += ["--background", background]
+    out = run(cli, args)
     if out.returncode != 0:
         sys.exit(f"{src}: {out.stderr.strip()}")
     return np.asarray(Image.open(dst).convert("RGB"), np.float64)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the windows: runs the real kadrio on a private X server of a
 # fixed size with a fixed font, style and Settings file, drives it as a user would with xdotool
-# (load, drag from crown to chin, Ctrl+R, the result window's menu, a sheet of 4 x 6 in photo
+# (load, drag from crown to chin, Ctrl+R, Ctrl+B, the result window's menu, a sheet of 4 x 6 in photo
 # paper, the Templates and Settings windows), crops each shot to its window and writes small
 # palette PNGs. Running it again gives the same pictures: nothing in them depends on the clock,
 # the user's files or the folder the program runs from.
@@ -156,6 +156,14 @@ key ctrl+r
 result=$(wait_for "the result window" other_window "$main")
 xdo windowmove "$result" 560 20
 shot 3-result "$result"
+
+# --- Ctrl+B: the person set on the template's colour, the room above the head painted too;
+# UNDO brings the capture back for the shots that follow.
+xdo windowfocus --sync "$result"
+key ctrl+b
+shot 10-plain "$result"
+key ctrl+z
+sleep 0.5
 
 # --- the Photo check window, the last item of the result window's menu
 xdo mousemove --window "$result" 6 6 click 3
