@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "forms/BackgroundCommands.h"
 #include "forms/Unit1.h"
 #include "imaging/DisplayPoint.h"
 #include "imaging/FrameGeometry.h"
@@ -172,9 +173,11 @@ bool FitFrameInsidePhoto(TForm1& form) {
   const Box photo{shown.Left, shown.Top, shown.Right - shown.Left, shown.Bottom - shown.Top};
   const Box bar{form.DownX, form.DownY, 1, form.UpY - form.DownY};
   const FrameTemplate t = form.CurrentFrameTemplate();
-  // With Replace_Background=1 the room the photo lacks above and beside the head is painted.
-  const std::optional<int32_t> size = form.ReplaceBackground ? photo::SuggestedHeadSizeOnPlain(bar, t, photo)
-                                                             : photo::SuggestedHeadSize(bar, t, photo);
+  // With Replace_Background=1 the room the photo lacks above and beside the head is painted,
+  // unless the template's document refuses a replaced background.
+  const bool painted = form.ReplaceBackground && !photo::BackgroundEditRefusal(WindowTemplate());
+  const std::optional<int32_t> size =
+      painted ? photo::SuggestedHeadSizeOnPlain(bar, t, photo) : photo::SuggestedHeadSize(bar, t, photo);
   if (!size) return false;
   for (int32_t steps = *size - form.SizeVal->Value(); steps > 0; --steps) form.StepHeadSize(true);
   return true;

@@ -363,7 +363,8 @@ void TForm2::ShowBackground(const QString& text) {
 
 void TForm2::RefreshBackgroundCommand() {
   QString reason;
-  if (State.kind != PictureKind::SinglePhoto) reason = QStringLiteral("A sheet has no background of its own: UNDO back to the photo first");
+  if (State.kind != PictureKind::SinglePhoto)
+    reason = QStringLiteral("A sheet has no background of its own: UNDO back to the photo first");
   else if (const std::optional<std::string> refused = photo::BackgroundEditRefusal(WindowTemplate()))
     reason = QString::fromStdString(*refused);
   PlainBackground1->setEnabled(reason.isEmpty());

@@ -46,9 +46,8 @@ QRect PhotoPartOfCut(const Box& frame, QSize photo, QSize cut) {
 
 void ReplaceBackground(QImage& cut, Rgb8 colour, const TemplateSettings& settings, const std::optional<QRect>& photoPart) {
   if (const std::optional<std::string> refused = BackgroundEditRefusal(settings)) throw Error(*refused);
-  QImage work = cut;
-  vision::PlainBackground(work, colour, photoPart);
-  cut = std::move(work);
+  // In place: the matte only reads the cut, and the composite refuses before it writes.
+  vision::PlainBackground(cut, colour, photoPart);
 }
 
 LightCurve AutoLight(QImage& cut) {
