@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -27,6 +26,7 @@
 #include "output/JpegFit.h"
 #include "output/JpegOutput.h"
 #include "platform/errors.h"
+#include "platform/processors.h"
 
 namespace kadrio::cli {
 
@@ -87,7 +87,7 @@ BatchOptions ParseBatchArguments(const QStringList& args) {
   if (!o.outDir) throw UsageError("batch needs --out DIR, the folder the photos and reports are written to");
   if (o.inputs.isEmpty() && !o.listFile) throw UsageError("batch needs photos or folders, or --list FILE");
   if (o.overwrite && o.resume) throw UsageError("--overwrite and --resume exclude each other");
-  if (o.jobs == 0) o.jobs = std::max(1, QThread::idealThreadCount());
+  if (o.jobs == 0) o.jobs = AllowedProcessors();
   return o;
 }
 
