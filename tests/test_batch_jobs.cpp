@@ -17,8 +17,8 @@ namespace {
 
 constexpr uint64_t kMB = uint64_t{1} << 20;
 
-TemplateSettings Template(int32_t dpi, const QString& paper) {
-  TemplateSettings t;
+photo::TemplateSettings Template(int32_t dpi, const QString& paper) {
+  photo::TemplateSettings t;
   t.name = QStringLiteral("UK");
   t.frame.framWidth = 35;
   t.frame.framHeight = 45;

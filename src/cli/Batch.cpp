@@ -284,7 +284,7 @@ class BatchRun {
 
 // The photos made at once; the photos' headers are read only when the memory could hold fewer
 // than the processors allow even of the largest photos the program takes.
-JobsChoice ChooseBatchJobs(const BatchOptions& o, const TemplateSettings& settings,
+JobsChoice ChooseBatchJobs(const BatchOptions& o, const photo::TemplateSettings& settings,
                            const std::vector<BatchInput>& inputs) {
   const int32_t processors = AllowedProcessors();
   const uint64_t free = FreeMemory();

@@ -60,7 +60,7 @@ JobsChoice ChooseJobs(int32_t asked, int32_t processors, uint64_t freeBytes, uin
   return c;
 }
 
-uint64_t PhotoPeakBytes(int64_t photoPixels, const TemplateSettings& settings, bool sheet) {
+uint64_t PhotoPeakBytes(int64_t photoPixels, const photo::TemplateSettings& settings, bool sheet) {
   const FrameTemplate& f = settings.frame;
   const double shape = f.framWidth > 0 && f.framHeight > 0 ? double(f.framHeight) / f.framWidth : 1;
   // The frame at most as many pixels as the photo, at the template's shape.

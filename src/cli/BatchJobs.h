@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/BatchInputs.h"
-#include "cli/CliSettings.h"
+#include "photo/TemplateSettings.h"
 
 namespace kadrio::cli {
 
@@ -25,7 +25,7 @@ JobsChoice ChooseJobs(int32_t asked, int32_t processors, uint64_t freeBytes, uin
 // decoded photo and the reader's and resampler's copies (2.5 times its 24-bit size), the photo
 // made at the template's size and density, and with `sheet` the sheet (on paper when the
 // Settings give one) and its JPEG file.
-uint64_t PhotoPeakBytes(int64_t photoPixels, const TemplateSettings& settings, bool sheet);
+uint64_t PhotoPeakBytes(int64_t photoPixels, const photo::TemplateSettings& settings, bool sheet);
 
 // The largest photo among the inputs, in pixels, by what the files' headers say; a file whose
 // header does not say (or is unreadable) counts as a 24 MP photo.
