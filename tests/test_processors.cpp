@@ -53,19 +53,20 @@ TEST(Processors, OnePoolSizedFromTheProcessorsAllowedServesEveryCall) {
   EXPECT_EQ(LibraryThreads(1), 1);
   const int before = ThreadsNow();
   imaging::tuning().threads = 8;  // more bands than threads
-  int most = before;
+  std::atomic<int> most{before};
   for (int call = 0; call < 50; ++call) {
     std::atomic<int> sum{0};
     imaging::ParallelFor(1000, 1, [&](int32_t b, int32_t e) {
       for (int32_t i = b; i < e; ++i) sum += i;
-      most = std::max(most, ThreadsNow());
+      for (int now = ThreadsNow(), seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+      }
     });
     ASSERT_EQ(sum.load(), 999 * 1000 / 2);
   }
   imaging::tuning() = {};
   // One thread beside the caller, started once: not 7 more for each call.
   EXPECT_EQ(ThreadsNow(), before + 1);
-  EXPECT_LE(most, before + 1);
+  EXPECT_LE(most.load(), before + 1);
   AllowOnly(all);
 }
 
