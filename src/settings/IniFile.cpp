@@ -5,13 +5,13 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/SafeWrite.h"
 #include "platform/errors.h"
 
 namespace kadrio {
@@ -214,11 +214,14 @@ void Save(const QString& path, const Document& doc) {
     out.append('\n');
   }
 
-  // QSaveFile writes a temporary file in the same folder and renames it over
-  // the old file on commit; on any failure the old file stays as it was.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
+  // A temporary file in the same folder, renamed over the old file once complete; on any
+  // failure the old file stays as it was. A Settings file kept elsewhere through a link is
+  // written where it lives.
+  try {
+    WriteFileSafely(path, out, AtLink::Follow);
+  } catch (const FileError&) {
     throw IniWriteError(path.toStdString());
+  }
 }
 
 QByteArray NewLine(const Document& doc, QByteArray text) {
