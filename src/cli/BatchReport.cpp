@@ -75,6 +75,8 @@ QByteArray CsvLine(const QStringList& fields) {
   for (qsizetype i = 0; i < fields.size(); ++i) {
     if (i) line += ',';
     QString field = fields[i];
+    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+    if (!field.isEmpty() && kFormulaStarts.contains(field[0])) field.prepend(QLatin1Char('\''));
     const bool quote = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
                        field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r')) ||
                        field.startsWith(QLatin1Char(' ')) || field.endsWith(QLatin1Char(' '));

@@ -43,7 +43,8 @@ struct ReportRow {
 
   bool Written() const { return status == RowStatus::Written || status == RowStatus::AlreadyWritten; }
   // Made and its check has no failure.
-  bool Passed() const { return Written() && verdict != QStringLiteral("fail"); }
+  // A photo kept from before whose check could not be run has no verdict and has not passed.
+  bool Passed() const { return Written() && !verdict.isEmpty() && verdict != QStringLiteral("fail"); }
 };
 
 // "812 written, 23 with failures, 3 unreadable", then the other counts that are not zero.
@@ -60,7 +61,9 @@ std::vector<ReportRow> ReadReportRows(const QString& jsonPath, QString* template
 QJsonObject RowToJson(const ReportRow& row, const QString& templateName);
 ReportRow RowFromJson(const QJsonObject& object);
 
-// One CSV line (with its CRLF) of the given fields, quoted where a field needs it.
+// One CSV line (with its CRLF) of the given fields, quoted where a field needs it. A field a
+// spreadsheet would take for a formula (starting with "=", "+", "-", "@", a tab or a carriage
+// return) gets a leading "'", so it shows as the text it is and runs nothing.
 QByteArray CsvLine(const QStringList& fields);
 
 }  // namespace kadrio::cli
