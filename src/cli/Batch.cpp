@@ -25,10 +25,10 @@
 #include "cli/BatchLock.h"
 #include "cli/BatchProgress.h"
 #include "cli/BatchReport.h"
-#include "cli/Check.h"
-#include "cli/CliSettings.h"
-#include "cli/PhotoPipeline.h"
 #include "formats/PictureRegistry.h"
+#include "photo/TemplateSettings.h"
+#include "photo/PhotoPipeline.h"
+#include "photo/PhotoRules.h"
 #include "output/JpegFit.h"
 #include "output/JpegHeader.h"
 #include "output/JpegOutput.h"
@@ -138,7 +138,7 @@ QString JoinMessages(const QStringList& parts) {
 // Everything one run shares between its workers; each worker makes one photo at a time.
 class BatchRun {
  public:
-  BatchRun(const BatchOptions& o, TemplateSettings settings, std::vector<BatchInput> inputs,
+  BatchRun(const BatchOptions& o, photo::TemplateSettings settings, std::vector<BatchInput> inputs,
            std::map<QString, ReportRow> earlier)
       : o_(o), settings_(std::move(settings)), inputs_(std::move(inputs)), earlier_(std::move(earlier)) {
     options_.makePhoto = true;
@@ -231,9 +231,9 @@ class BatchRun {
                         .arg(photoThere ? row.output : sheetOut);
       return row;
     }
-    MadePhoto made;
+    photo::MadePhoto made;
     if (!MakeInto(row, input, made)) return row;
-    const EncodedFile& photo = *made.photo;
+    const photo::EncodedFile& photo = *made.photo;
     if (!photo.fits) {
       row.message = photo.fitReport;
       return row;
@@ -274,12 +274,12 @@ class BatchRun {
 
   // Makes the photo into `made` and puts its facts and check on the row; false, with the row
   // saying why, when it cannot be made.
-  bool MakeInto(ReportRow& row, const BatchInput& input, MadePhoto& made) const {
+  bool MakeInto(ReportRow& row, const BatchInput& input, photo::MadePhoto& made) const {
     try {
-      made = MakePhoto(input.path, settings_, options_);
-    } catch (const PhotoFailure& e) {
-      row.status = e.kind() == PhotoFailure::Kind::Unreadable ? RowStatus::Unreadable
-                   : e.kind() == PhotoFailure::Kind::NoFace   ? RowStatus::NoFace
+      made = photo::MakePhoto(input.path, settings_, options_);
+    } catch (const photo::PhotoFailure& e) {
+      row.status = e.kind() == photo::PhotoFailure::Kind::Unreadable ? RowStatus::Unreadable
+                   : e.kind() == photo::PhotoFailure::Kind::NoFace   ? RowStatus::NoFace
                                                               : RowStatus::Failed;
       row.message = QString::fromStdString(WithFullStop(e.what()));
       return false;
@@ -295,7 +295,7 @@ class BatchRun {
   // A second input that would make the same file: it is still made, not written, so that a
   // reason of its own to fail is said.
   ReportRow Duplicate(ReportRow row, const BatchInput& input, size_t first) const {
-    MadePhoto made;
+    photo::MadePhoto made;
     if (!MakeInto(row, input, made)) return row;
     ReportRow plain;
     plain.file = row.file;
@@ -345,11 +345,11 @@ class BatchRun {
   }
 
   const BatchOptions& o_;
-  const TemplateSettings settings_;
-  PhotoOptions options_;
+  const photo::TemplateSettings settings_;
+  photo::PhotoOptions options_;
   const std::vector<BatchInput> inputs_;
   const std::map<QString, ReportRow> earlier_;
-  const vision::PhotoRules rules_ = PhotoRulesOf(settings_);
+  const vision::PhotoRules rules_ = photo::PhotoRulesOf(settings_);
   std::vector<QString> outputs_;
   std::vector<std::optional<size_t>> sameAs_;
 
@@ -365,7 +365,7 @@ class BatchRun {
 
 int RunBatch(const QStringList& args, const Streams& io) {
   const BatchOptions o = ParseBatchArguments(args);
-  const TemplateSettings settings = LoadTemplateSettings(o.settingsFile, o.templateName, io.programDir);
+  const photo::TemplateSettings settings = photo::LoadTemplateSettings(o.settingsFile, o.templateName, io.programDir);
   QStringList names = o.inputs;
   if (o.listFile) names += ReadListFile(*o.listFile);
   bool outputLeftOut = false;
@@ -397,7 +397,7 @@ int RunBatch(const QStringList& args, const Streams& io) {
   }
 
   std::string notice;
-  PhotoRulesOf(settings, &notice);  // a template key the check cannot use is said once, not per photo
+  photo::PhotoRulesOf(settings, &notice);  // a template key the check cannot use is said once, not per photo
   if (!notice.empty()) io.err << "kadrio-cli: " << WithFullStop(notice) << "\n";
 
   gStopRequested.store(false);
