@@ -328,7 +328,7 @@ class BatchRun {
         row.kb = double(facts.bytes) / 1000;
         row.message = QStringLiteral("Kept from before and checked again");
       } catch (const std::exception& e) {
-        row.verdict.clear();
+        row.verdict = QStringLiteral("unknown");
         row.message = QStringLiteral("Kept from before; it could not be checked again (%1), so it counts as not passed")
                           .arg(QString::fromStdString(e.what()));
       }

@@ -62,7 +62,7 @@ OutputFolderLock::OutputFolderLock(const QString& folder, bool shared) {
   }
   if (alone != EWOULDBLOCK) return;  // no locks on this file system
   // Another shard may be clearing the folder for a moment; a whole batch holds it for long.
-  for (int tries = 0; shared && tries < 300; ++tries) {
+  for (int tries = 0; shared && tries < 30; ++tries) {
     if (TryLock(fd_, LOCK_SH) == 0) return;
     ::usleep(100 * 1000);
   }

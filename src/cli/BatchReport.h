@@ -30,7 +30,8 @@ struct ReportRow {
   QString file;       // the input as found
   QString output;     // the photo file it makes
   RowStatus status = RowStatus::Failed;
-  QString verdict;    // "pass", "warn", "fail"; "" when the photo was not checked
+  QString verdict;    // "pass", "warn", "fail"; "unknown" for a photo kept from before that
+                      // could not be checked again; "" when the photo was not checked
   QJsonArray checks;  // the check results as "check --json" gives them
   QStringList failed; // ids of the failed checks
   QStringList warned; // ids of the checks that warned
@@ -43,8 +44,10 @@ struct ReportRow {
 
   bool Written() const { return status == RowStatus::Written || status == RowStatus::AlreadyWritten; }
   // Made and its check has no failure.
-  // A photo kept from before whose check could not be run has no verdict and has not passed.
-  bool Passed() const { return Written() && !verdict.isEmpty() && verdict != QStringLiteral("fail"); }
+  // Made and its check has no failure; a photo whose verdict is unknown has not passed.
+  bool Passed() const {
+    return Written() && (verdict == QStringLiteral("pass") || verdict == QStringLiteral("warn"));
+  }
 };
 
 // "812 written, 23 with failures, 3 unreadable", then the other counts that are not zero.

@@ -172,6 +172,21 @@ QImage PictureRegistry::LoadFromFile(const QString& path, std::string* formatNam
   }
 }
 
+std::string CutShortText(const ReadPart& part, int width, int height) {
+  return "the file is cut short: " + ReadPartText(part, width, height);
+}
+
+std::string ReadPartText(const ReadPart& part, int width, int height) {
+  const QRect& r = part.read;
+  std::string text = "only ";
+  if (r.isEmpty()) return text + "its header could be read, not a whole row of its pixels";
+  if (r.left() == 0 && r.width() == width && r.top() == 0)
+    return text + "the top " + std::to_string(r.height()) + " of its " + std::to_string(height) + " rows could be read";
+  return text + std::to_string(r.width()) + " x " + std::to_string(r.height()) + " of its " + std::to_string(width) +
+         " x " + std::to_string(height) + " pixels could be read (from " + std::to_string(r.left()) + "," +
+         std::to_string(r.top()) + ")";
+}
+
 void CheckPictureFileName(const QString& path) {
   const std::string name = DisplayPath(QFileInfo(path).fileName()).toStdString();
   struct stat info {};

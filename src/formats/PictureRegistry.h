@@ -39,6 +39,12 @@ struct ReadPart {
   QRect read;         // the part decoded from the file, in the loaded picture's pixels
 };
 
+// "the file is cut short: only the top 3400 of its 4000 rows could be read" (or the part's
+// pixels when it is no band of whole rows from the top).
+std::string CutShortText(const ReadPart& part, int width, int height);
+// The same without "the file is cut short: ".
+std::string ReadPartText(const ReadPart& part, int width, int height);
+
 // Throws FileError when `path` names no file a picture could be read from, worded for the
 // command line: "Cannot open 'x': No such file or directory", "Cannot read 'x.jpg': it is a
 // folder, not a picture file", "Cannot read 'x': the name has no extension to tell its format".
