@@ -402,6 +402,7 @@ int RunBatch(const QStringList& args, const Streams& io) {
 
   gStopRequested.store(false);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, OnStopSignal);
+  vision::PrepareColourTables();  // before the workers race to build them
   BatchRun run(o, settings, inputs, std::move(earlier));
   BatchProgress progress(io.err, ::isatty(STDERR_FILENO) == 1, int64_t(inputs.size()));
   const bool interrupted = run.Run(progress, o.jobs);
