@@ -4,6 +4,7 @@
 
 #include "formats/PictureRegistry.h"
 #include "platform/NativePath.h"
+#include "settings/SettingsCheck.h"
 #include "output/PrintDensity.h"
 #include "photo/Framing.h"
 #include "photo/IdentityPhoto.h"
@@ -30,6 +31,9 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
     }
     std::optional<SuggestedMarking> marking = options.marking;
     if (!marking) {
+      // A frame the template's sizes cannot lay would be blamed on the photo's room.
+      if (const auto problem = TemplateSizeProblem(settings.name, settings.frame))
+        throw PhotoFailure(Kind::Other, *problem);
       marking = SuggestMarking(photo);
       if (!marking) throw PhotoFailure(Kind::NoFace, "No face found in " + input.toStdString());
       made.facesFound = marking->facesFound;

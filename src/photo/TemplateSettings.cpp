@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/IniFile.h"
+#include "settings/SettingsCheck.h"
 #include "settings/SettingsPath.h"
 #include "platform/errors.h"
 
@@ -78,9 +79,11 @@ TemplateSettings LoadTemplateSettings(const std::optional<QString>& settingsFile
     if (!info.exists()) throw FileError("The Settings file \"" + settingsFile->toStdString() + "\" does not exist");
     if (!info.isFile()) throw FileError("The Settings file \"" + settingsFile->toStdString() + "\" is not a file");
   }
+  if (const auto tooLarge = SettingsFileSizeProblem(s.settingsPath)) throw FileError(*tooLarge);
   const TIniFile ini(s.settingsPath);
   QStringList notices;
   s.data = ReadDataSettings(ini, &notices);
+  BoundDataForPhotos(s.data, notices);
   if (templateName) {
     s.name = *templateName;
     if (s.name.compare(kDataSection, Qt::CaseInsensitive) == 0)
