@@ -39,10 +39,13 @@ void OnError(j_common_ptr cinfo) {
   std::longjmp(errors->jump, 1);
 }
 
-// Warnings leave a partial picture; the end of the data coming early is noted, with the rows
-// the library had given out by then (a progressive file reads all its data before the first).
+// Warnings leave a partial picture. Coded data that stops short (at the end of the file, or at
+// a marker where more data should be) is noted, with the rows the library had given out by
+// then; a progressive file reads all its data before the first row. The end of the file alone
+// is no loss: the decoder reads ahead, and a file without its end marker meets it with all its
+// data read.
 void OnMessage(j_common_ptr cinfo, int level) {
-  if (level >= 0 || !cinfo->is_decompressor || cinfo->err->msg_code != JWRN_JPEG_EOF) return;
+  if (level >= 0 || !cinfo->is_decompressor || cinfo->err->msg_code != JWRN_HIT_MARKER) return;
   auto* session = reinterpret_cast<JpegSession*>(cinfo);  // cinfo is the first member
   if (session->rowsBeforeEnd < 0) session->rowsBeforeEnd = long(session->cinfo.output_scanline);
 }
