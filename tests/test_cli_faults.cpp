@@ -382,4 +382,51 @@ TEST_F(CliFaults, MessagesSayWhatIsWrong) {
   EXPECT_FALSE(rows.at("huge.png")["message"].toString().contains("same output file"));
 }
 
+TEST_F(CliFaults, ValuesOutOfRangeAreNamedAndNeverWrapped) {
+  ASSERT_TRUE(WithRoom(QImage(Face("astronaut.jpg"))).save(Path("anna.png")));
+  const QByteArray templates =
+      "[ID]\nFramWidth=35\nFramHeight=45\nMin=29\nMax=34\n"
+      "[Deep]\nFramWidth=35\nFramHeight=45\nMin=60\nMax=80\n"
+      "[Narrow]\nFramWidth=0\nFramHeight=45\nMin=29\nMax=34\n"
+      "[Wide]\nFramWidth=2147483647\nFramHeight=45\nMin=29\nMax=34\n"
+      "[Upside]\nFramWidth=35\nFramHeight=45\nMin=34\nMax=29\n";
+  struct Case {
+    QByteArray data;
+    const char* templ;
+    int code;
+    const char* says;
+  } cases[] = {
+      {"JPEG_Quality=256\n", "ID", 0, "JPEG_Quality=256 lies outside 1 to 100, so the default 80 is used"},
+      {"JPEG_Quality=-5\n", "ID", 0, "JPEG_Quality=-5 lies outside 1 to 100"},
+      {"Image_Size=1\n", "ID", 0, "Image_Size=1 is below 100 pixels"},
+      {"", "Deep", 1, "Max=80 in the template \"Deep\" lies above the frame's height FramHeight=45 mm"},
+      {"", "Narrow", 1, "FramWidth=0 in the template \"Narrow\" lies outside 1 to 1000 mm"},
+      {"", "Wide", 1, "FramWidth=2147483647 in the template \"Wide\""},
+      {"", "Upside", 1, "Min=34 in the template \"Upside\" lies above Max=29"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    Write(settings, "[Data]\nCapture_Dpi=100\n" + (c.data.isEmpty() || c.data.startsWith("JPEG") ? c.data : "JPEG_Quality=85\n" + c.data) + templates);
+    QFile::remove(Path("id.jpg"));
+    const Result r = Cli({"photo", Path("anna.png"), Path("id.jpg"), "--template", c.templ});
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("too little room")) << r.err.toStdString();
+    if (c.code == 0) {
+      // Made at the default quality, and at the size 100 dpi gives, not wrapped nor shrunk.
+      EXPECT_TRUE(r.out.contains("JPEG quality " + QByteArray(c.data.startsWith("JPEG") ? "80." : "85."))) << r.out.toStdString();
+      EXPECT_EQ(QImage(Path("id.jpg")).width(), 138);
+    }
+  }
+  // A Settings file over 4 MB is said to be too large, not to hold no templates.
+  QByteArray big = "[Data]\nJPEG_Quality=80\n" + templates;
+  big += "; " + QByteArray(5 * 1024 * 1024, 'x') + "\n";
+  Write(settings, big);
+  const Result large = Cli({"photo", Path("anna.png"), Path("id.jpg"), "--template", "ID"});
+  EXPECT_EQ(large.code, 1);
+  EXPECT_TRUE(large.err.contains("is too large to read: it holds 5.0 MB, and a Settings file is at most 4 MB"))
+      << large.err.toStdString();
+  EXPECT_FALSE(large.err.contains("which has no templates"));
+}
+
 }  // namespace
