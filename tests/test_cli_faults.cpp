@@ -384,12 +384,13 @@ TEST_F(CliFaults, MessagesSayWhatIsWrong) {
 
 TEST_F(CliFaults, ValuesOutOfRangeAreNamedAndNeverWrapped) {
   ASSERT_TRUE(WithRoom(QImage(Face("astronaut.jpg"))).save(Path("anna.png")));
-  const QByteArray templates =
+  const QByteArray templates = QByteArray(
       "[ID]\nFramWidth=35\nFramHeight=45\nMin=29\nMax=34\n"
       "[Deep]\nFramWidth=35\nFramHeight=45\nMin=60\nMax=80\n"
       "[Narrow]\nFramWidth=0\nFramHeight=45\nMin=29\nMax=34\n"
       "[Wide]\nFramWidth=2147483647\nFramHeight=45\nMin=29\nMax=34\n"
-      "[Upside]\nFramWidth=35\nFramHeight=45\nMin=34\nMax=29\n";
+      "[Upside]\nFramWidth=35\nFramHeight=45\nMin=34\nMax=29\n"
+      "[Cut]\n") + QByteArray("FramWidth=3\0 5\n", 15) + "FramHeight=45\nMin=29\nMax=34\n";
   struct Case {
     QByteArray data;
     const char* templ;
@@ -403,6 +404,7 @@ TEST_F(CliFaults, ValuesOutOfRangeAreNamedAndNeverWrapped) {
       {"", "Narrow", 1, "FramWidth=0 in the template \"Narrow\" lies outside 1 to 1000 mm"},
       {"", "Wide", 1, "FramWidth=2147483647 in the template \"Wide\""},
       {"", "Upside", 1, "Min=34 in the template \"Upside\" lies above Max=29"},
+      {"", "Cut", 1, "FramWidth in the template \"Cut\" holds a NUL byte after \"3\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);

@@ -100,6 +100,12 @@ TemplateSettings LoadTemplateSettings(const std::optional<QString>& settingsFile
   } else {
     s.name = s.data.saveCountry;
   }
+  // A value cut by a NUL byte would be read as its first part ("3\0 5" as 3).
+  for (const char* key : {"FramWidth", "FramHeight", "Min", "Max", "Cols", "Rows"})
+    if (ini.ValueHoldsNul(s.name, QString::fromLatin1(key)))
+      throw Error(std::string(key) + " in the template \"" + s.name.toStdString() + "\" holds a NUL byte after \"" +
+                  ini.ReadString(s.name, QString::fromLatin1(key), QString()).toStdString() +
+                  "\"; correct it in the Templates window");
   s.frame.framWidth = ini.ReadInteger(s.name, QStringLiteral("FramWidth"), 35);
   s.frame.framHeight = ini.ReadInteger(s.name, QStringLiteral("FramHeight"), 45);
   s.frame.min = ini.ReadInteger(s.name, QStringLiteral("Min"), 29);

@@ -258,6 +258,17 @@ QString TIniFile::ReadString(const QString& section, const QString& key, const Q
   return DecodeValue(raw.constData() + info.valueBegin, info.valueEnd - info.valueBegin, std::max(maxLength, 0));
 }
 
+bool TIniFile::ValueHoldsNul(const QString& section, const QString& key) const {
+  Document doc;
+  if (Load(path_, doc) != LoadResult::Loaded) return false;
+  const Located loc = FindSection(doc, TrimIniBlanks(section));
+  if (loc.header < 0) return false;
+  LineInfo info;
+  const qsizetype line = FindKey(doc, loc, TrimIniBlanks(key), &info);
+  if (line < 0) return false;
+  return doc.lines[line].mid(info.valueBegin, info.valueEnd - info.valueBegin).contains('\0');
+}
+
 int32_t TIniFile::ReadInteger(const QString& section, const QString& key, int32_t def) const {
   const QString text = ReadString(section, key, QString());
   return ParseIniInteger(text).value_or(def);
