@@ -23,6 +23,7 @@
 #include <QThread>
 #include <map>
 
+#include "BatchPhotos.h"
 #include "CliRun.h"
 #include "formats/PictureRegistry.h"
 
@@ -32,23 +33,14 @@
 
 using namespace kadrio;
 using Result = test::ProgramResult;
+using test::Face;
+using test::WithRoom;
 
 namespace {
 
 const QByteArray kSettings =
     "[Data]\nJPEG_Quality=85\nCapture_Dpi=100\n"
-    "[ID]\nFramWidth=35\nFramHeight=45\nMin=29\nMax=34\nCols=2\nRows=2\n"
-    "[Tiny]\nFramWidth=35\nFramHeight=45\nMin=29\nMax=34\nCols=2\nRows=2\nMax_KB=1\n";
-
-QString Face(const char* name) { return QStringLiteral(KADRIO_TEST_DATA "/faces/") + QLatin1String(name); }
-
-// The portrait on a plain canvas half as large again, with room above the head for the frame.
-QImage WithRoom(const QImage& portrait) {
-  QImage canvas(portrait.width() * 3 / 2, portrait.height() * 3 / 2, QImage::Format_RGB32);
-  canvas.fill(qRgb(200, 200, 200));
-  QPainter(&canvas).drawImage(portrait.width() / 4, portrait.height() / 2, portrait);
-  return canvas;
-}
+    "[ID]\nFramWidth=35\nFramHeight=45\nMin=29\nMax=34\nCols=2\nRows=2\n";
 
 class CliFaults : public ::testing::Test {
  protected:

@@ -246,27 +246,32 @@ QString TIniFile::ReadString(const QString& section, const QString& key, const Q
   return ReadString(section, key, def, MaxValueLength);
 }
 
-QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def, int maxLength) const {
+namespace {
+
+// The bytes stored for the key, before any decoding; nothing when the file, the section or the
+// key is missing.
+std::optional<QByteArray> StoredValue(const QString& path, const QString& section, const QString& key) {
   Document doc;
-  if (Load(path_, doc) != LoadResult::Loaded) return def;
+  if (Load(path, doc) != LoadResult::Loaded) return std::nullopt;
   const Located loc = FindSection(doc, TrimIniBlanks(section));
-  if (loc.header < 0) return def;
+  if (loc.header < 0) return std::nullopt;
   LineInfo info;
   const qsizetype line = FindKey(doc, loc, TrimIniBlanks(key), &info);
-  if (line < 0) return def;
-  const QByteArray& raw = doc.lines[line];
-  return DecodeValue(raw.constData() + info.valueBegin, info.valueEnd - info.valueBegin, std::max(maxLength, 0));
+  if (line < 0) return std::nullopt;
+  return doc.lines[line].mid(info.valueBegin, info.valueEnd - info.valueBegin);
+}
+
+}  // namespace
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def, int maxLength) const {
+  const std::optional<QByteArray> raw = StoredValue(path_, section, key);
+  if (!raw) return def;
+  return DecodeValue(raw->constData(), raw->size(), std::max(maxLength, 0));
 }
 
 bool TIniFile::ValueHoldsNul(const QString& section, const QString& key) const {
-  Document doc;
-  if (Load(path_, doc) != LoadResult::Loaded) return false;
-  const Located loc = FindSection(doc, TrimIniBlanks(section));
-  if (loc.header < 0) return false;
-  LineInfo info;
-  const qsizetype line = FindKey(doc, loc, TrimIniBlanks(key), &info);
-  if (line < 0) return false;
-  return doc.lines[line].mid(info.valueBegin, info.valueEnd - info.valueBegin).contains('\0');
+  const std::optional<QByteArray> raw = StoredValue(path_, section, key);
+  return raw && raw->contains('\0');
 }
 
 int32_t TIniFile::ReadInteger(const QString& section, const QString& key, int32_t def) const {
