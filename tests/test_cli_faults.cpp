@@ -128,8 +128,8 @@ TEST_F(CliFaults, AFullDiskSaysSoAndLeavesNoFileUnderTheFinalName) {
   // report is whole or not there.
   for (int i = 0; i < 400; ++i) Write(photos + QStringLiteral("/not-a-photo-with-a-long-name-%1.jpg").arg(i), "x");
   const Result batch = Batch({photos, "--template", "ID", "--out", Path("disk/ids")});
-  EXPECT_NE(batch.code, 0);
-  EXPECT_TRUE(batch.err.contains("No space left on device")) << batch.err.toStdString();
+  EXPECT_EQ(batch.code, 1);
+  EXPECT_TRUE(batch.err.contains("No space left on device. The reports were not written.")) << batch.err.toStdString();
   EXPECT_FALSE(batch.out.contains("Reports:")) << batch.out.toStdString();
   for (const char* report : {"disk/ids/report.csv", "disk/ids/report.json"})
     EXPECT_FALSE(QFileInfo::exists(Path(report))) << report;

@@ -409,14 +409,21 @@ int RunBatch(const QStringList& args, const Streams& io) {
   for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
 
   const std::vector<ReportRow> rows = run.Rows();
-  WriteReports(*o.outDir, stem, settings.name, rows, interrupted);
+  bool reported = true;
+  try {
+    WriteReports(*o.outDir, stem, settings.name, rows, interrupted);
+  } catch (const std::exception& e) {
+    // The photos were made: the run is not one that could not start (2), but it is not whole.
+    io.err << "kadrio-cli: " << MessageOf(e) << " The reports were not written.\n";
+    reported = false;
+  }
   if (interrupted)
     io.out << "Interrupted after " << rows.size() << " of " << inputs.size() << " photos: ";
-  io.out << SummaryOf(rows) << "\n"
-         << "Reports: " << QDir(*o.outDir).filePath(stem).toStdString() << ".csv and .json\n";
+  io.out << SummaryOf(rows) << "\n";
+  if (reported) io.out << "Reports: " << QDir(*o.outDir).filePath(stem).toStdString() << ".csv and .json\n";
   io.out.flush();
   const bool allPassed = std::all_of(rows.begin(), rows.end(), [](const ReportRow& r) { return r.Passed(); });
-  return !interrupted && allPassed ? 0 : 1;
+  return !interrupted && allPassed && reported ? 0 : 1;
 }
 
 }  // namespace kadrio::cli
