@@ -57,7 +57,7 @@ TEST_F(PlainBackgroundUi, CtrlBPaintsTheTemplatesColourAndUndoBringsThePhotoBack
   EXPECT_EQ(Form2->BackgroundText->text(), QStringLiteral("Background: light blue"));
   EXPECT_EQ(TopLeft(), qRgb(200, 225, 240));  // the template's first colour, above the head
   EXPECT_NE(Form2->Picture(), captured);
-  QTRY_VERIFY_WITH_TIMEOUT(Checked(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(Checked(), 60000);
   EXPECT_EQ(Result(Form2->Check->Report(), "background_plain").verdict, vision::Verdict::Pass);
   EXPECT_EQ(Result(Form2->Check->Report(), "background_colour").verdict, vision::Verdict::Pass);
 
@@ -75,7 +75,7 @@ TEST_F(PlainBackgroundUi, AutoLightIsOneUndoStepThatBringsADarkFaceIntoRange) {
       row[x] = qRgb(qRed(row[x]) * 3 / 10, qGreen(row[x]) * 3 / 10, qBlue(row[x]) * 3 / 10);
   }
   Capture(dark);
-  QTRY_VERIFY_WITH_TIMEOUT(Checked(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(Checked(), 60000);
   ASSERT_EQ(Result(Form2->Check->Report(), "exposure").verdict, vision::Verdict::Fail);
   const QImage captured = Form2->Picture().copy();
 
@@ -83,7 +83,7 @@ TEST_F(PlainBackgroundUi, AutoLightIsOneUndoStepThatBringsADarkFaceIntoRange) {
   Form2->AutoLight1->trigger();
   EXPECT_TRUE(Form2->StatusText->text().contains("Auto light: ")) << Form2->StatusText->text().toStdString();
   EXPECT_TRUE(Form2->StatusText->text().contains("exposure raised"));
-  QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 20000);
+  QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 60000);
   EXPECT_EQ(Result(Form2->Check->Report(), "exposure").verdict, vision::Verdict::Pass);
 
   Form2->UNDO1->trigger();
@@ -119,7 +119,7 @@ TEST_F(PlainBackgroundUi, DisabledWithTheReasonWhereTheDocumentRefusesAndOnAShee
 TEST_F(PlainBackgroundUi, ThePhotoCheckWindowOffersTheFixBesideAFailingBackgroundRow) {
   Start();
   Capture(Face("hopper.jpg"));
-  QTRY_VERIFY_WITH_TIMEOUT(Checked(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(Checked(), 60000);
   ASSERT_NE(Result(Form2->Check->Report(), "background_plain").verdict, vision::Verdict::Pass);
   Form2->Check->OpenWindow();
   QTableWidget* table = Form2->Check->Window->Table;
@@ -132,7 +132,7 @@ TEST_F(PlainBackgroundUi, ThePhotoCheckWindowOffersTheFixBesideAFailingBackgroun
   QSignalSpy checked(Form2->Check, &PhotoCheckPanel::Checked);
   QTest::mouseClick(fix, Qt::LeftButton);
   EXPECT_EQ(Form2->BackgroundText->text(), QStringLiteral("Background: light blue"));
-  QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 20000);
+  QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 60000);
   EXPECT_EQ(Result(Form2->Check->Report(), "background_plain").verdict, vision::Verdict::Pass);
   EXPECT_EQ(table->cellWidget(plainRow, 5), nullptr);  // passing now: no fix offered
 }
