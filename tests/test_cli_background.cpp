@@ -150,3 +150,15 @@ TEST_F(CliBackground, TheBatchReportNamesWhatWasDone) {
   EXPECT_TRUE(message.contains("Background: light grey.")) << message.toStdString();
   EXPECT_TRUE(message.contains("Auto light: ")) << message.toStdString();
 }
+
+TEST_F(CliBackground, ConvertTakesBothAsSteps) {
+  ProgramResult r = Run({"convert", Face("hopper.jpg"), "c.png", "--auto-light", "--background", "#C8E1F0"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QImage made(dir.filePath("c.png"));
+  ASSERT_FALSE(made.isNull());
+  EXPECT_EQ(made.pixel(3, 3), qRgb(0xC8, 0xE1, 0xF0));  // the flag beside the cap, painted
+  r = Run({"convert", Face("hopper.jpg"), "d.png", "--background", "pink"});
+  EXPECT_NE(r.code, 0);
+  EXPECT_TRUE(r.err.contains("is not a colour")) << r.err.toStdString();
+  EXPECT_FALSE(QFile::exists(dir.filePath("d.png")));
+}
