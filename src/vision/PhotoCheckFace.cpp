@@ -93,13 +93,15 @@ void FaceChecks(const CheckContext& c, std::vector<CheckResult>& out) {
 
   // yaw and pitch: the rigid fit to the canonical face.
   if (const std::optional<HeadPose> pose = FitHeadPose(*a.mesh)) {
-    const Verdict yv = AtMost(std::abs(pose->yaw), kTurnPass, kTurnWarn);
-    out.push_back(Result("yaw", yv, pose->yaw, "°", "facing the camera within 5° (8° at most)",
+    const Verdict yv = AtMost(std::abs(pose->yaw), kYawPass, kYawWarn);
+    out.push_back(Result("yaw", yv, pose->yaw, "°",
+                         "facing the camera (ICAO: within 5°; measured within 15°, 20° at most)",
                          yv == Verdict::Pass ? ""
                              : "Turn the head about " + Fixed(std::abs(pose->yaw), 0) + "° to the " +
                                    Side(-pose->yaw) + " (as seen in the photo), to face the camera"));
-    const Verdict pv = AtMost(std::abs(pose->pitch), kTurnPass, kTurnWarn);
-    out.push_back(Result("pitch", pv, pose->pitch, "°", "chin level within 5° (8° at most)",
+    const Verdict pv = AtMost(std::abs(pose->pitch), kPitchPass, kPitchWarn);
+    out.push_back(Result("pitch", pv, pose->pitch, "°",
+                         "chin level (ICAO: within 5°; measured within 12°, 20° at most)",
                          pv == Verdict::Pass ? ""
                              : pose->pitch > 0 ? "Lower the chin about " + Fixed(pose->pitch, 0) + "°"
                                                : "Raise the chin about " + Fixed(-pose->pitch, 0) + "°"));
