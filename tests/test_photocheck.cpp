@@ -17,6 +17,7 @@
 #include "vision/HeadFinder.h"
 #include "vision/PhotoCheck.h"
 #include "vision/EyeLine.h"
+#include "vision/FaceAnalysis.h"
 #include "imaging/Straighten.h"
 
 using namespace kadrio;
@@ -96,22 +97,37 @@ QImage Mapped(const QImage& img, const std::function<void(double*, int, int)>& f
   return out;
 }
 
-// Outside an ellipse round the head and shoulders: plain light grey, or noise.
-QImage Backdrop(const QImage& img, bool noisy) {
+// The background (what the person mask leaves out) replaced: each pixel's grey from `fill` (x, y
+// and how far outside an ellipse round the head it lies, 1 on its edge), blended into the person
+// along the mask's soft edge.
+QImage BackdropOf(const QImage& img, const std::function<double(int, int, double)>& fill) {
   const auto head = FindHead(img);
-  EXPECT_TRUE(head);
+  const std::optional<FaceAnalysis> a = AnalyseFaces(img, nullptr);
+  EXPECT_TRUE(head && a && !a->personMask.empty());
+  if (!head || !a || a->personMask.empty()) return img;
   const double height = head->chinY - head->crownY;
-  const double cx = head->crownX, cy = (head->crownY + head->chinY) / 2 + 0.15 * height;
-  const double rx = 0.6 * height, ry = 0.75 * height;
+  const double cx = head->crownX, cy = (head->crownY + head->chinY) / 2;
+  const double rx = 0.45 * height, ry = 0.6 * height;
+  return Mapped(img, [&](double* c, int x, int y) {
+    const int mx = std::clamp(int(x * a->work.scale), 0, a->personMask.cols - 1);
+    const int my = std::clamp(int(y * a->work.scale), 0, a->personMask.rows - 1);
+    const double person = std::clamp((a->personMask.at<float>(my, mx) - 0.3) / 0.4, 0.0, 1.0);
+    const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+    const double grey = fill(x, y, std::sqrt(dx * dx + dy * dy));
+    for (int k = 0; k < 3; ++k) c[k] = person * c[k] + (1 - person) * grey;
+  });
+}
+
+// Plain light grey, or noise.
+QImage Backdrop(const QImage& img, bool noisy) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> noise(-70, 70);
-  return Mapped(img, [&](double* c, int x, int y) {
-    const double dx = (x - cx) / rx, dy = (y - cy) / ry;
-    if (dx * dx + dy * dy < 1) return;
+  return BackdropOf(img, [&](int x, int y, double) {
+    if (!noisy) return 225.0;
     // Noise in blocks of 6 pixels: a busy pattern, not grain that any shrinking smooths away.
     std::seed_seq seed{x / 6, y / 6};
     random.seed(seed);
-    for (int i = 0; i < 3; ++i) c[i] = noisy ? 190 + noise(random) : 225;
+    return 190.0 + noise(random);
   });
 }
 
@@ -264,4 +280,44 @@ TEST(Straighten, AFiveDegreeLeanComesOutLevelInOneResampling) {
   EXPECT_FALSE(ShouldStraighten(0.3));
   EXPECT_FALSE(ShouldStraighten(16));
   EXPECT_TRUE(ShouldStraighten(-15));
+}
+
+// The background edits an examiner rejects and the check passed before: a blurred light-grey room
+// (soft shapes of lighter and darker grey, no edge left for a gradient to see) and a shadow cast
+// beside the head on a plain wall; the plain wall itself passes both checks.
+TEST(PhotoCheck, BlurredRoomAndCastShadow) {
+  const QImage hopper = Portrait("hopper.jpg");
+  // Shelves, a door, a picture and a lamp of a light-grey room, out of focus: greys from 160 to
+  // 245, blurred until no edge is left for a gradient to see.
+  QImage scene(hopper.size(), QImage::Format_RGB32);
+  scene.fill(qRgb(215, 215, 215));
+  {
+    QPainter p(&scene);
+    p.fillRect(QRect(0, 0, 150, 600), qRgb(175, 175, 178));     // a door
+    p.fillRect(QRect(20, 80, 110, 12), qRgb(240, 240, 240));    // its panels
+    p.fillRect(QRect(20, 300, 110, 12), qRgb(240, 240, 240));
+    p.fillRect(QRect(380, 40, 132, 160), qRgb(245, 245, 242));  // a window
+    p.fillRect(QRect(360, 260, 152, 30), qRgb(160, 160, 165));  // a shelf
+    p.fillRect(QRect(190, 0, 120, 40), qRgb(240, 240, 240));    // a lamp
+  }
+  scene = Blurred(scene, 8);
+  const auto room = [&](int x, int y, double) { return double(qGray(scene.pixel(x, y))); };
+  // A shadow on the wall: up to 30 % darker in a band beside the head, fading out over a quarter
+  // of the head's height.
+  const auto shadow = [](int, int, double r) { return 225 * (1 - 0.3 * std::clamp(1.4 - r, 0.0, 0.4) / 0.4); };
+  const PhotoReport plain = Check(Backdrop(hopper, false));
+  const PhotoReport blurred = Check(BackdropOf(hopper, room));
+  const PhotoReport shaded = Check(BackdropOf(hopper, shadow));
+  for (const auto& [name, r] : {std::pair{"plain", &plain}, {"room", &blurred}, {"shadow", &shaded}})
+    std::cout << name << ": background_plain " << Find(*r, "background_plain").value.value_or(NAN) << " "
+              << VerdictWord(Find(*r, "background_plain").verdict) << ", background_shadow "
+              << Find(*r, "background_shadow").value.value_or(NAN) << " "
+              << VerdictWord(Find(*r, "background_shadow").verdict) << "\n";
+  EXPECT_EQ(Find(plain, "background_plain").verdict, Verdict::Pass);
+  EXPECT_EQ(Find(plain, "background_shadow").verdict, Verdict::Pass);
+  EXPECT_EQ(Find(plain, "background_colour").verdict, Verdict::Pass);
+  EXPECT_GE(Rank(Find(blurred, "background_plain").verdict), 1);
+  EXPECT_EQ(Find(blurred, "background_colour").verdict, Verdict::Pass) << "a light room";
+  EXPECT_NE(Find(blurred, "background_shadow").verdict, Verdict::Fail) << "a busy background is no shadow";
+  EXPECT_GE(Rank(Find(shaded, "background_shadow").verdict), 1);
 }
