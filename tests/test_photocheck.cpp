@@ -321,3 +321,36 @@ TEST(PhotoCheck, BlurredRoomAndCastShadow) {
   EXPECT_NE(Find(blurred, "background_shadow").verdict, Verdict::Fail) << "a busy background is no shadow";
   EXPECT_GE(Rank(Find(shaded, "background_shadow").verdict), 1);
 }
+
+// Eyes painted shut: each eye's outline filled with the skin below it and a dark line of lashes
+// along its lower lid. The mesh may still draw the lids apart; the eye's own pixels are gone.
+TEST(PhotoCheck, EyesPaintedShut) {
+  constexpr int kRing[2][16] = {{33, 7, 163, 144, 145, 153, 154, 155, 133, 173, 157, 158, 159, 160, 161, 246},
+                                {263, 249, 390, 373, 374, 380, 381, 382, 362, 398, 384, 385, 386, 387, 388, 466}};
+  constexpr int kBelow[2] = {118, 347};
+  for (const char* name : {"astronaut.jpg", "monalisa.jpg"}) {
+    const QImage base = Portrait(name);
+    const std::optional<FaceAnalysis> a = AnalyseFaces(base, nullptr);
+    ASSERT_TRUE(a && a->mesh) << name;
+    const auto at = [&](int i) { return QPointF(a->mesh->points[i].x / a->work.scale, a->mesh->points[i].y / a->work.scale); };
+    QImage shut = base;
+    QPainter p(&shut);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int e = 0; e < 2; ++e) {
+      QPolygonF outline;
+      for (int i : kRing[e]) outline << at(i);
+      const QPointF below = at(kBelow[e]);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(base.pixel(int(below.x()), int(below.y()))));
+      p.drawPolygon(outline.boundingRect().adjusted(-2, -2, 2, 2));
+      p.setPen(QPen(QColor(40, 30, 25), std::max(1.0, outline.boundingRect().height() / 8)));
+      p.drawLine(at(kRing[e][0]), at(kRing[e][8]));
+    }
+    p.end();
+    const CheckResult before = Find(Check(base), "eyes_open"), after = Find(Check(shut), "eyes_open");
+    std::cout << name << ": eyes_open " << VerdictWord(before.verdict) << " " << before.value.value_or(NAN) << " -> "
+              << VerdictWord(after.verdict) << " " << after.value.value_or(NAN) << "\n";
+    EXPECT_EQ(before.verdict, Verdict::Pass) << name;
+    EXPECT_GE(Rank(after.verdict), 1) << name;
+  }
+}

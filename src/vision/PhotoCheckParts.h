@@ -49,7 +49,12 @@ inline constexpr double kRollPass = 3, kRollWarn = 8;
 // well beyond it.
 inline constexpr double kYawPass = 15, kYawWarn = 20;
 inline constexpr double kPitchPass = 12, kPitchWarn = 20;
-inline constexpr double kEyesOpenPass = 0.04, kEyesOpenWarn = 0.025;
+// The lid gap: OFIQ's open eyes read 0.05 and more, its closed ones 0.023.
+inline constexpr double kEyesOpenPass = 0.05, kEyesOpenWarn = 0.025;
+// The eye's own pixels, of its outline: an eye painted over with skin reads nearly 0, open eyes
+// 0.4 to 1 (dark lashes of a squeezed eye count too, so this sees shut eyes, not half-shut ones).
+inline constexpr double kEyeShownPass = 0.35, kEyeShownWarn = 0.2;
+inline constexpr double kGazePass = 0.35;  // irises off the eye's middle, of half its width
 inline constexpr double kMouthPass = 0.02, kMouthWarn = 0.05;
 inline constexpr double kEyeDistancePass = 120, kEyeDistanceWarn = 90;
 }  // namespace limits
