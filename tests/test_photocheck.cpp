@@ -180,6 +180,7 @@ TEST(PhotoCheck, EachVariantMovesTheVerdictOfItsCheck) {
       {"darkened ×0.3", "exposure", [](const QImage& i) { return Mapped(i, [](double* c, int, int) { for (int k = 0; k < 3; ++k) c[k] *= 0.3; }); }},
       {"brightened ×2.2", "exposure", [](const QImage& i) { return Mapped(i, [](double* c, int, int) { for (int k = 0; k < 3; ++k) c[k] *= 2.2; }); }},
       {"colour cast", "colour_cast", [](const QImage& i) { return Mapped(i, [](double* c, int, int) { c[0] *= 0.8; c[1] *= 1.1; c[2] *= 0.8; }); }},
+      {"magenta light", "colour_cast", [](const QImage& i) { return Mapped(i, [](double* c, int, int) { c[0] *= 1.1; c[1] *= 0.6; c[2] *= 1.4; }); }},
       {"second face", "faces", WithSecondFace},
   };
   // A variant is tried on each portrait whose own photo passes the check it aims at.

@@ -17,7 +17,9 @@ constexpr double kExposureHigh = 0.70, kExposureHighWarn = 0.85;
 constexpr double kClippedPass = 0.1, kClippedWarn = 1;    // % of face pixels clipped
 constexpr double kRangePass = 128, kRangeWarn = 96;       // grey levels, 1st to 99th percentile
 constexpr double kSharpPass = 100, kSharpWarn = 40;        // Laplacian variance at an eye distance of 64 px
-constexpr double kCastWarn = 10;                          // a*, b* outside the natural box by this: warn
+constexpr double kSkinHueMin = 20, kSkinHueMax = 85;     // CIELAB hue angle of skin, degrees
+constexpr double kCastWarn = 15;                          // hue outside the band by this: warn
+constexpr double kGreyChroma = 4;                         // below: the photo has no colour
 constexpr int kRightCheek = 205, kLeftCheek = 425;
 
 // The mean of a square of side 0.3 x the eye distance on a cheek: linear luminance and Lab.
@@ -121,20 +123,28 @@ void FaceLightChecks(const CheckContext& c, const Scene& s, std::vector<CheckRes
                          sv == Verdict::Pass ? "" : "The face is blurred: hold the camera still and focus on the eyes"));
   }
 
-  // colour_cast: the cheeks' a*, b* against natural skin.
+  // colour_cast: the cheeks' hue. Skin of every shade lies in a narrow band of hue, orange to
+  // yellow-red, whatever its lightness and chroma; a magenta, green or blue light turns the hue out
+  // of it, while a warm or pale skin only moves along it. A photo without colour says so.
   {
     const double a = (right.lab[1] + left.lab[1]) / 2, b = (right.lab[2] + left.lab[2]) / 2;
-    const double da = std::max({0.0, 5 - a, a - 25}), db = std::max({0.0, 5 - b, b - 35});
-    const double outside = std::hypot(da, db);
-    const Verdict cv = outside == 0 ? Verdict::Pass : outside <= kCastWarn ? Verdict::Warn : Verdict::Fail;
-    std::string advice;
-    if (cv != Verdict::Pass)
-      advice = b < 5 ? "The skin looks blue: set the camera's white balance, or use daylight"
-               : b > 35 ? "The skin looks yellow: set the camera's white balance"
-               : a < 5 ? "The skin looks green: set the camera's white balance"
-                       : "The skin looks red: set the camera's white balance";
-    out.push_back(Result("colour_cast", cv, outside, "ΔE", "cheeks' a* 5–25, b* 5–35 (natural skin; within 10 warns)",
-                         advice));
+    const double chroma = std::hypot(a, b), hue = std::atan2(b, a) * 180 / M_PI;
+    const double outside = std::max({0.0, kSkinHueMin - hue, hue - kSkinHueMax});
+    const std::string requirement = "skin hue " + Fixed(kSkinHueMin, 0) + "–" + Fixed(kSkinHueMax, 0) +
+                                    "° (now " + Fixed(hue, 0) + "°, chroma " + Fixed(chroma, 0) + ")";
+    if (chroma < kGreyChroma) {
+      out.push_back(Result("colour_cast", Verdict::Warn, 0, "°", requirement,
+                           "The photo has no colour: authorities ask for a colour photo"));
+    } else {
+      const Verdict cv = AtMost(outside, 0, kCastWarn);
+      std::string advice;
+      if (cv != Verdict::Pass)
+        advice = hue > kSkinHueMax ? (a < 0 ? "The skin looks green: set the camera's white balance"
+                                            : "The skin looks yellow: set the camera's white balance")
+                 : b < 0 ? "The skin looks blue or magenta: set the camera's white balance, or use daylight"
+                         : "The skin looks red or magenta: set the camera's white balance";
+      out.push_back(Result("colour_cast", cv, outside, "°", requirement, advice));
+    }
   }
 }
 
