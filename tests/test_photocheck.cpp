@@ -355,3 +355,26 @@ TEST(PhotoCheck, EyesPaintedShut) {
     EXPECT_GE(Rank(after.verdict), 1) << name;
   }
 }
+
+// Stubble over one cheekbone (dark grey specks on a third of it) is not skin: the light is compared
+// on the skin between the specks, and stays even.
+TEST(PhotoCheck, StubbleOnOneCheekIsNotShade) {
+  const QImage base = Backdrop(Portrait("hopper.jpg"), false);
+  const std::optional<FaceAnalysis> a = AnalyseFaces(base, nullptr);
+  ASSERT_TRUE(a && a->mesh);
+  const auto& p = a->mesh->points;
+  const double eyes = std::hypot(p[263].x - p[33].x, p[263].y - p[33].y) / a->work.scale;
+  const QPointF cheek(p[347].x / a->work.scale, p[347].y / a->work.scale);
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> spot(-0.3 * eyes, 0.3 * eyes);
+  QImage stubble = base;
+  QPainter painter(&stubble);
+  for (int i = 0; i < int(eyes * eyes * 0.05); ++i)
+    painter.fillRect(QRectF(cheek.x() + spot(random), cheek.y() + spot(random), 2, 2), QColor(55, 55, 55));
+  painter.end();
+  const CheckResult before = Find(Check(base), "face_light"), after = Find(Check(stubble), "face_light");
+  std::cout << "face_light " << before.value.value_or(NAN) << " -> " << after.value.value_or(NAN) << "\n";
+  EXPECT_EQ(before.verdict, Verdict::Pass);
+  EXPECT_EQ(after.verdict, Verdict::Pass);
+  EXPECT_NEAR(after.value.value_or(NAN), before.value.value_or(NAN), 5);
+}

@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "vision/CanonicalFace.h"
+#include "vision/FacePose.h"
 #include "vision/PhotoCheckScene.h"
 
 namespace kadrio::vision {
@@ -20,44 +22,101 @@ constexpr double kSharpPass = 100, kSharpWarn = 40;        // Laplacian variance
 constexpr double kSkinHueMin = 20, kSkinHueMax = 85;     // CIELAB hue angle of skin, degrees
 constexpr double kCastWarn = 15;                          // hue outside the band by this: warn
 constexpr double kGreyChroma = 4;                         // below: the photo has no colour
-constexpr int kRightCheek = 205, kLeftCheek = 425;
+// The cheekbones, below the eyes' outer halves: above where a beard grows.
+constexpr int kRightCheek = 118, kLeftCheek = 347;
+// Beside the nose and out towards the ear across the right cheekbone, in the canonical face.
+constexpr int kCheekMedial = 119, kCheekLateral = 111;
+constexpr double kSkinChromaShare = 0.5;      // a skin pixel has at least this of the face's chroma
+constexpr double kSkinHueSpread = 25 * M_PI / 180;  // and a hue this near the face's
+constexpr double kSkinSeen = 0.3;             // of each cheek's square, for the light to be judged
 
-// The mean of a square of side 0.3 x the eye distance on a cheek: linear luminance and Lab.
-struct Cheek { double luminance = 0; cv::Vec3d lab; };
+// The skin of a square of side 0.4 x the eye distance on a cheekbone: its mean linear luminance
+// and colour over the pixels of the face's own hue (a beard, a shadowed fold or hair across the
+// cheek is left out), and how much of the square they were.
+struct Cheek {
+  double luminance = 0;
+  cv::Vec3d lab;
+  double skinShare = 0;
+};
 
-Cheek CheekAt(const cv::Mat& rgb, cv::Point2d centre, double eyeDistance) {
-  const int half = std::max(1, cvRound(0.15 * eyeDistance));
+// The face's mean colour inside its outline: the hue the cheeks' skin is told by.
+cv::Vec3d FaceColour(const cv::Mat& rgb, const cv::Mat& face) {
+  const cv::Scalar m = cv::mean(rgb, face);
+  return Lab({m[0], m[1], m[2]});
+}
+
+Cheek CheekAt(const cv::Mat& rgb, cv::Point2d centre, double eyeDistance, cv::Vec3d face) {
+  const int half = std::max(1, cvRound(0.2 * eyeDistance));
   const cv::Rect box = cv::Rect(cvRound(centre.x) - half, cvRound(centre.y) - half, 2 * half, 2 * half) &
                        cv::Rect(0, 0, rgb.cols, rgb.rows);
   Cheek cheek;
   if (box.empty()) return cheek;
+  cv::Mat lab;
+  rgb(box).convertTo(lab, CV_32FC3, 1.0 / 255);
+  cv::cvtColor(lab, lab, cv::COLOR_RGB2Lab);
+  const double faceChroma = std::hypot(face[1], face[2]), faceHue = std::atan2(face[2], face[1]);
+  const bool colourless = faceChroma < kGreyChroma;
   const auto& lin = LinearTable();
   double y = 0;
-  for (int r = box.y; r < box.y + box.height; ++r) {
-    const uchar* p = rgb.ptr<uchar>(r) + 3 * box.x;
-    for (int k = 0; k < box.width; ++k, p += 3)
+  cv::Vec3d labSum(0, 0, 0);
+  int64_t n = 0;
+  for (int r = 0; r < box.height; ++r) {
+    const uchar* p = rgb.ptr<uchar>(box.y + r) + 3 * box.x;
+    const cv::Vec3f* q = lab.ptr<cv::Vec3f>(r);
+    for (int k = 0; k < box.width; ++k, p += 3) {
+      const double chroma = std::hypot(q[k][1], q[k][2]);
+      const double hueOff = std::abs(std::remainder(std::atan2(q[k][2], q[k][1]) - faceHue, 2 * M_PI));
+      if (!colourless && (chroma < kSkinChromaShare * faceChroma || hueOff > kSkinHueSpread)) continue;
       y += 0.2126 * lin[p[0]] + 0.7152 * lin[p[1]] + 0.0722 * lin[p[2]];
+      labSum += cv::Vec3d(q[k][0], q[k][1], q[k][2]);
+      ++n;
+    }
   }
-  cheek.luminance = y / box.area();
-  const cv::Scalar m = cv::mean(rgb(box));
-  cheek.lab = Lab({m[0], m[1], m[2]});
+  cheek.skinShare = double(n) / box.area();
+  if (n == 0) return cheek;
+  cheek.luminance = y / double(n);
+  cheek.lab = labSum / double(n);
   return cheek;
+}
+
+// How much light each cheekbone takes from a light beside the camera when the head is turned by
+// `yaw` degrees: the cheekbones face out from the face's front by the canonical face's slope
+// there, so the cheek turned towards the camera takes more. Right, left (as in the photo).
+std::pair<double, double> TurnShading(double yaw) {
+  const auto& f = CanonicalFace();
+  // The surface across the right cheekbone, from beside the nose out towards the ear.
+  const double slope = std::atan2(f[kCheekMedial].z - f[kCheekLateral].z, f[kCheekMedial].x - f[kCheekLateral].x);
+  const double turn = std::clamp(yaw, -30.0, 30.0) * M_PI / 180;
+  return {std::cos(slope - turn), std::cos(slope + turn)};
+}
+
+// face_light: the two cheekbones' skin alike, once the shading the head's turn gives them is taken
+// out.
+CheckResult FaceLightCheck(const CheckContext& c, const Cheek& right, const Cheek& left) {
+  if (right.skinShare < kSkinSeen || left.skinShare < kSkinSeen)
+    return NotChecked("face_light", "Too little skin shows on the cheeks");
+  const std::optional<HeadPose> pose = FitHeadPose(*c.analysis.mesh);
+  const auto [rightShade, leftShade] = TurnShading(pose ? pose->yaw : 0);
+  // Compared as lightness (L*), as the eye sees the difference: linear light doubles it in the
+  // mid-tones.
+  const auto lightness = [](double y) { return y > 0.008856 ? 116 * std::cbrt(y) - 16 : 903.3 * y; };
+  const double r = lightness(right.luminance / rightShade), l = lightness(left.luminance / leftShade);
+  const double brighter = std::max(r, l);
+  const double asym = brighter > 0 ? std::abs(r - l) / brighter * 100 : 0;
+  const Verdict lv = AtMost(asym, kEvenPass, kEvenWarn);
+  return Result("face_light", lv, asym, "%",
+                "cheeks' lightness within 15 % of each other (22.5 % at most), the head's turn taken into account",
+                lv == Verdict::Pass ? ""
+                    : std::string("Light the ") + (r < l ? "left" : "right") + " side of the face too (as seen in the photo)");
 }
 
 void FaceLightChecks(const CheckContext& c, const Scene& s, std::vector<CheckResult>& out) {
   const cv::Mat& rgb = c.analysis.work.rgb;
   const std::vector<cv::Point2d>& p = c.analysis.mesh->points;
-  const Cheek right = CheekAt(rgb, p[kRightCheek], s.eyeDistance);
-  const Cheek left = CheekAt(rgb, p[kLeftCheek], s.eyeDistance);
-
-  // face_light: the two cheeks alike.
-  const double brighter = std::max(right.luminance, left.luminance);
-  const double asym = brighter > 0 ? std::abs(right.luminance - left.luminance) / brighter * 100 : 0;
-  const Verdict lv = AtMost(asym, kEvenPass, kEvenWarn);
-  out.push_back(Result("face_light", lv, asym, "%", "cheeks within 15 % of each other (22.5 % at most)",
-                       lv == Verdict::Pass ? ""
-                           : std::string("Light the ") + (right.luminance < left.luminance ? "left" : "right") +
-                                 " side of the face too (as seen in the photo)"));
+  const cv::Vec3d face = FaceColour(rgb, s.face);
+  const Cheek right = CheekAt(rgb, p[kRightCheek], s.eyeDistance, face);
+  const Cheek left = CheekAt(rgb, p[kLeftCheek], s.eyeDistance, face);
+  out.push_back(FaceLightCheck(c, right, left));
 
   // exposure, dynamic_range: over the face.
   const auto& lin = LinearTable();
