@@ -378,3 +378,36 @@ TEST(PhotoCheck, StubbleOnOneCheekIsNotShade) {
   EXPECT_EQ(after.verdict, Verdict::Pass);
   EXPECT_NEAR(after.value.value_or(NAN), before.value.value_or(NAN), 5);
 }
+
+// Clipping counts on the skin: teeth (or the whites of the eyes) at pure white are no burnt-out
+// face, a white patch on the cheek is.
+TEST(PhotoCheck, WhiteTeethAreNoBurntOutSkin) {
+  const QImage base = Portrait("astronaut.jpg");
+  const std::optional<FaceAnalysis> a = AnalyseFaces(base, nullptr);
+  ASSERT_TRUE(a && a->mesh);
+  const auto at = [&](int i) { return QPointF(a->mesh->points[i].x / a->work.scale, a->mesh->points[i].y / a->work.scale); };
+  QPolygonF mouth, eyes[2];
+  for (int i : {78, 95, 88, 178, 87, 14, 317, 402, 318, 324, 308, 415, 310, 311, 312, 13, 82, 81, 80, 191}) mouth << at(i);
+  for (int i : {33, 7, 163, 144, 145, 153, 154, 155, 133, 173, 157, 158, 159, 160, 161, 246}) eyes[0] << at(i);
+  for (int i : {263, 249, 390, 373, 374, 380, 381, 382, 362, 398, 384, 385, 386, 387, 388, 466}) eyes[1] << at(i);
+  QImage teeth = base;
+  {
+    QPainter p(&teeth);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPolygon(mouth);
+    for (const QPolygonF& eye : eyes) p.drawPolygon(eye);
+  }
+  QImage burnt = base;
+  {
+    const double side = std::hypot(at(263).x() - at(33).x(), at(263).y() - at(33).y()) * 0.3;
+    QPainter p(&burnt);
+    p.fillRect(QRectF(at(425).x() - side / 2, at(425).y() - side / 2, side, side), Qt::white);
+  }
+  const CheckResult plain = Find(Check(base), "exposure"), white = Find(Check(teeth), "exposure"),
+                    patch = Find(Check(burnt), "exposure");
+  std::cout << plain.requirement << "\n" << white.requirement << "\n" << patch.requirement << "\n";
+  EXPECT_EQ(plain.verdict, Verdict::Pass);
+  EXPECT_EQ(white.verdict, Verdict::Pass);
+  EXPECT_GE(Rank(patch.verdict), 1);
+}

@@ -122,16 +122,20 @@ void FaceLightChecks(const CheckContext& c, const Scene& s, std::vector<CheckRes
   const auto& lin = LinearTable();
   std::array<int64_t, 256> histogram{};
   double sum = 0;
-  int64_t n = 0, clipped = 0;
+  int64_t n = 0, clipped = 0, skin = 0;
   for (int y = 0; y < rgb.rows; ++y) {
     const uchar* m = s.face.ptr<uchar>(y);
+    const uchar* k = s.skin.ptr<uchar>(y);
     const uchar* q = rgb.ptr<uchar>(y);
     const uchar* g = s.grey.ptr<uchar>(y);
     for (int x = 0; x < rgb.cols; ++x) {
       if (!m[x]) continue;
       const uchar* px = q + 3 * x;
       sum += 0.2126 * lin[px[0]] + 0.7152 * lin[px[1]] + 0.0722 * lin[px[2]];
-      if (g[x] >= 250 || g[x] <= 5) ++clipped;
+      if (k[x]) {
+        ++skin;
+        if (g[x] >= 250 || g[x] <= 5) ++clipped;
+      }
       ++histogram[g[x]];
       ++n;
     }
@@ -140,7 +144,7 @@ void FaceLightChecks(const CheckContext& c, const Scene& s, std::vector<CheckRes
     out.push_back(NotChecked("exposure", "The face is too small to measure"));
     out.push_back(NotChecked("dynamic_range", "The face is too small to measure"));
   } else {
-    const double mean = sum / n, clippedPct = double(clipped) / n * 100;
+    const double mean = sum / n, clippedPct = double(clipped) / double(std::max<int64_t>(1, skin)) * 100;
     Verdict ev = AtMost(clippedPct, kClippedPass, kClippedWarn);
     if (mean < kExposureLowWarn || mean > kExposureHighWarn) ev = Verdict::Fail;
     else if ((mean < kExposureLow || mean > kExposureHigh) && ev == Verdict::Pass) ev = Verdict::Warn;
@@ -151,7 +155,7 @@ void FaceLightChecks(const CheckContext& c, const Scene& s, std::vector<CheckRes
                : mean > kExposureHigh ? "The face is too bright: use less light or exposure"
                                       : "Parts of the face are clipped: use softer light";
     out.push_back(Result("exposure", ev, mean * 100, "%",
-                         "face luminance 10–70 % (linear), at most 0.1 % of it clipped (now " + Fixed(clippedPct, 2) + " %)",
+                         "face luminance 10–70 % (linear), at most 0.1 % of its skin clipped (now " + Fixed(clippedPct, 2) + " %)",
                          advice));
     const auto percentile = [&](double share) {
       int64_t acc = 0;

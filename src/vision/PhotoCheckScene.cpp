@@ -13,6 +13,16 @@ constexpr std::array<int, 36> kFaceOval = {10,  338, 297, 332, 284, 251, 389, 35
                                            397, 365, 379, 378, 400, 377, 152, 148, 176, 149, 150, 136,
                                            172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109};
 
+// The face's parts that are not skin, each as mesh points round it: the eyes, the brows, the
+// nostrils, the mouth.
+const std::vector<std::vector<int>> kNotSkin = {
+    {33, 7, 163, 144, 145, 153, 154, 155, 133, 173, 157, 158, 159, 160, 161, 246},
+    {263, 249, 390, 373, 374, 380, 381, 382, 362, 398, 384, 385, 386, 387, 388, 466},
+    {70, 63, 105, 66, 107, 55, 65, 52, 53, 46},
+    {300, 293, 334, 296, 336, 285, 295, 282, 283, 276},
+    {48, 64, 98, 97, 2, 326, 327, 294, 278, 4},
+    {61, 146, 91, 181, 84, 17, 314, 405, 321, 375, 291, 409, 270, 269, 267, 0, 37, 39, 40, 185}};
+
 double Linear(double srgb) {
   const double v = srgb / 255;
   return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
@@ -54,6 +64,16 @@ Scene MakeScene(const CheckContext& c) {
                                                       cvRound(middle.y + 0.9 * (p[i].y - middle.y))));
   s.face = cv::Mat::zeros(a.work.rgb.size(), CV_8U);
   cv::fillConvexPoly(s.face, outline, cv::Scalar(255));
+  s.skin = s.face.clone();
+  const int grow = std::max(1, cvRound(0.03 * std::hypot(p[kChinTip].x - p[kForeheadTop].x, p[kChinTip].y - p[kForeheadTop].y)));
+  for (const auto& part : kNotSkin) {
+    std::vector<cv::Point> ring;
+    for (int i : part) ring.push_back(cv::Point(cvRound(p[i].x), cvRound(p[i].y)));
+    std::vector<cv::Point> hull;
+    cv::convexHull(ring, hull);
+    cv::fillConvexPoly(s.skin, hull, cv::Scalar(0));
+    cv::polylines(s.skin, std::vector<std::vector<cv::Point>>{hull}, true, cv::Scalar(0), 2 * grow);
+  }
   s.eyeDistance = std::hypot((p[362].x + p[263].x - p[33].x - p[133].x) / 2,
                              (p[362].y + p[263].y - p[33].y - p[133].y) / 2);
   s.faceHeight = std::hypot(p[kChinTip].x - p[kForeheadTop].x, p[kChinTip].y - p[kForeheadTop].y);

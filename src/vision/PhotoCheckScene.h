@@ -15,6 +15,8 @@ inline constexpr double kFixedEyeDistance = 64;  // the scale pixel measures are
 struct Scene {
   cv::Mat grey;         // 8-bit luma of the work copy
   cv::Mat face;         // 8-bit mask of the face inside its outline
+  cv::Mat skin;         // the face without its eyes, brows, nostrils and mouth: where clipping is
+                        // burnt-out skin, not the white of an eye or a tooth
   cv::Mat background;   // 8-bit mask of the background away from the person
   double eyeDistance = 0;  // in work pixels
   double faceHeight = 0;
