@@ -19,6 +19,7 @@
 #include "vision/EyeLine.h"
 #include "vision/FaceAnalysis.h"
 #include "imaging/Straighten.h"
+#include "imaging/bitmapstuff.h"
 
 using namespace kadrio;
 using namespace kadrio::vision;
@@ -175,8 +176,15 @@ TEST(PhotoCheck, EachVariantMovesTheVerdictOfItsCheck) {
       {"turned 3°", "roll", [](const QImage& i) { return Turned(i, 3); }},
       {"turned 6°", "roll", [](const QImage& i) { return Turned(i, 6); }},
       {"turned 12°", "roll", [](const QImage& i) { return Turned(i, 12); }},
+      {"blurred σ 1", "sharpness", [](const QImage& i) { return Blurred(i, 1); }},
       {"blurred σ 1.5", "sharpness", [](const QImage& i) { return Blurred(i, 1.5); }},
       {"blurred σ 3", "sharpness", [](const QImage& i) { return Blurred(i, 3); }},
+      {"enlarged 3×", "sharpness", [](const QImage& i) {
+         // A third of the pixels, enlarged back with the capture's own Lanczos-3 resampling.
+         QImage small = i.scaled(i.width() / 3, i.height() / 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+         ResizeToRect(small, Rect(0, 0, i.width(), i.height()), 5);
+         return small;
+       }},
       {"darkened ×0.3", "exposure", [](const QImage& i) { return Mapped(i, [](double* c, int, int) { for (int k = 0; k < 3; ++k) c[k] *= 0.3; }); }},
       {"brightened ×2.2", "exposure", [](const QImage& i) { return Mapped(i, [](double* c, int, int) { for (int k = 0; k < 3; ++k) c[k] *= 2.2; }); }},
       {"colour cast", "colour_cast", [](const QImage& i) { return Mapped(i, [](double* c, int, int) { c[0] *= 0.8; c[1] *= 1.1; c[2] *= 0.8; }); }},
@@ -410,4 +418,43 @@ TEST(PhotoCheck, WhiteTeethAreNoBurntOutSkin) {
   EXPECT_EQ(plain.verdict, Verdict::Pass);
   EXPECT_EQ(white.verdict, Verdict::Pass);
   EXPECT_GE(Rank(patch.verdict), 1);
+}
+
+// Grain adds energy at the finest scale; the sharpness takes the photo's own noise out, so a sharp
+// face stays sharp under it and a blurred one stays blurred.
+TEST(PhotoCheck, NoiseNeitherBlursNorSharpens) {
+  const auto noisy = [](const QImage& img) {
+    std::mt19937 random(11);
+    std::normal_distribution<double> grain(0, 6);
+    return Mapped(img, [&](double* c, int, int) {
+      const double g = grain(random);
+      for (int k = 0; k < 3; ++k) c[k] += g;
+    });
+  };
+  for (const char* name : {"astronaut.jpg", "hopper.jpg"}) {
+    const QImage sharp = Portrait(name), soft = Blurred(sharp, 1.5);
+    const CheckResult a = Find(Check(sharp), "sharpness"), b = Find(Check(noisy(sharp)), "sharpness");
+    const CheckResult c = Find(Check(soft), "sharpness"), d = Find(Check(noisy(soft)), "sharpness");
+    std::cout << name << ": sharp " << a.value.value_or(NAN) << " noisy " << b.value.value_or(NAN) << ", blurred "
+              << c.value.value_or(NAN) << " noisy " << d.value.value_or(NAN) << "\n";
+    EXPECT_EQ(a.verdict, Verdict::Pass) << name;
+    EXPECT_EQ(b.verdict, Verdict::Pass) << name;
+    EXPECT_GE(Rank(c.verdict), 1) << name;
+    EXPECT_GE(Rank(d.verdict), 1) << name;
+  }
+}
+
+// A cut enlarged 2× holds half the pixels it shows: the eye distance counts those.
+TEST(PhotoCheck, EnlargementCountsThePixelsTheCutHeld) {
+  const QImage img = Portrait("hopper.jpg");
+  const QImage big = img.scaled(img.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  PhotoRules rules;
+  const CheckResult plain = Find(CheckPhoto(big, 300, rules), "eye_distance");
+  rules.enlargement = 2;
+  const CheckResult enlarged = Find(CheckPhoto(big, 300, rules), "eye_distance");
+  ASSERT_TRUE(plain.value && enlarged.value);
+  EXPECT_NEAR(*enlarged.value, *plain.value / 2, 0.01);
+  EXPECT_EQ(plain.verdict, Verdict::Pass) << *plain.value;
+  EXPECT_EQ(enlarged.verdict, Verdict::Fail) << *enlarged.value;
+  EXPECT_NE(enlarged.requirement.find("enlarged 2.0×"), std::string::npos) << enlarged.requirement;
 }

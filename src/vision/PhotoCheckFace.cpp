@@ -151,9 +151,13 @@ void FaceChecks(const CheckContext& c, std::vector<CheckResult>& out) {
                        mv == Verdict::Pass ? "" : "Close the mouth, with a neutral expression"));
 
   // eye_distance: in the photo's own pixels.
-  const double ied = c.Px(Dist(rightEye, leftEye));
+  // An enlarged cut holds no more detail than the pixels it was made from.
+  const double enlarged = std::max(1.0, c.rules.enlargement);
+  const double ied = c.Px(Dist(rightEye, leftEye)) / enlarged;
   const Verdict iv = AtLeast(ied, kEyeDistancePass, kEyeDistanceWarn);
-  out.push_back(Result("eye_distance", iv, ied, "px", "at least 120 px between the eye centres (90 px at least)",
+  out.push_back(Result("eye_distance", iv, ied, "px",
+                       std::string("at least 120 px between the eye centres (90 px at least)") +
+                           (enlarged > 1 ? ", in the pixels the photo was enlarged " + Fixed(enlarged, 1) + "× from" : ""),
                        iv == Verdict::Pass ? "" : "Use more pixels: a larger Pixels size or Capture_Dpi, or a sharper original"));
 }
 

@@ -18,7 +18,6 @@ constexpr double kExposureLow = 0.10, kExposureLowWarn = 0.05;   // linear face 
 constexpr double kExposureHigh = 0.70, kExposureHighWarn = 0.85;
 constexpr double kClippedPass = 0.1, kClippedWarn = 1;    // % of face pixels clipped
 constexpr double kRangePass = 128, kRangeWarn = 96;       // grey levels, 1st to 99th percentile
-constexpr double kSharpPass = 100, kSharpWarn = 40;        // Laplacian variance at an eye distance of 64 px
 constexpr double kSkinHueMin = 20, kSkinHueMax = 85;     // CIELAB hue angle of skin, degrees
 constexpr double kCastWarn = 15;                          // hue outside the band by this: warn
 constexpr double kGreyChroma = 4;                         // below: the photo has no colour
@@ -169,22 +168,7 @@ void FaceLightChecks(const CheckContext& c, const Scene& s, std::vector<CheckRes
                          rv == Verdict::Pass ? "" : "The face looks flat: light it better, or use a better camera setting"));
   }
 
-  // sharpness: the Laplacian's variance over the face at a fixed eye distance.
-  {
-    const cv::Rect box = cv::boundingRect(s.face);
-    const double f = std::clamp(kFixedEyeDistance / std::max(1.0, s.eyeDistance), 0.05, 4.0);
-    cv::Mat grey, mask, lap;
-    cv::resize(s.grey(box), grey, cv::Size(), f, f, f < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-    cv::resize(s.face(box), mask, grey.size(), 0, 0, cv::INTER_NEAREST);
-    cv::erode(mask, mask, cv::Mat());
-    cv::Laplacian(grey, lap, CV_32F);
-    cv::Scalar mean, dev;
-    cv::meanStdDev(lap, mean, dev, mask);
-    const double variance = dev[0] * dev[0];
-    const Verdict sv = AtLeast(variance, kSharpPass, kSharpWarn);
-    out.push_back(Result("sharpness", sv, variance, "", "Laplacian variance at least 100 (40 at least)",
-                         sv == Verdict::Pass ? "" : "The face is blurred: hold the camera still and focus on the eyes"));
-  }
+  out.push_back(SharpnessCheck(c, s));
 
   // colour_cast: the cheeks' hue. Skin of every shade lies in a narrow band of hue, orange to
   // yellow-red, whatever its lightness and chroma; a magenta, green or blue light turns the hue out

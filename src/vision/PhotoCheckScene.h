@@ -31,6 +31,9 @@ cv::Vec3d Lab(cv::Vec3d rgb);
 double DeltaE(cv::Vec3d a, cv::Vec3d b);
 double CountOf(const cv::Mat& mask);
 
+// sharpness.
+CheckResult SharpnessCheck(const CheckContext& c, const Scene& s);
+
 // background_plain, background_colour, background_shadow.
 void BackgroundChecks(const CheckContext& c, const Scene& s, std::vector<CheckResult>& out);
 
