@@ -458,3 +458,27 @@ TEST(PhotoCheck, EnlargementCountsThePixelsTheCutHeld) {
   EXPECT_EQ(enlarged.verdict, Verdict::Fail) << *enlarged.value;
   EXPECT_NE(enlarged.requirement.find("enlarged 2.0×"), std::string::npos) << enlarged.requirement;
 }
+
+// A clean studio portrait, made into a UK photo at its marked head, passes every check of the
+// person and the light (its broad smile aside: mouth_closed is not among them).
+TEST(PhotoCheck, StudioPortraitPassesThePersonChecks) {
+  const QImage img = Portrait("astronaut.jpg");
+  // Crown (230, 16) and chin 180 in the portrait; a UK frame of 35 × 45 mm around a 32 mm head,
+  // the portrait's edge pixels repeated where the frame runs past it.
+  const double mmPx = (180 - 16) / 32.0, top = 16 - 7 * mmPx, left = 229 - 17.5 * mmPx;
+  QImage photo(413, 531, QImage::Format_RGB32);
+  for (int y = 0; y < photo.height(); ++y)
+    for (int x = 0; x < photo.width(); ++x) {
+      const int sx = std::clamp(int(left + x * 35 * mmPx / 413), 0, img.width() - 1);
+      const int sy = std::clamp(int(top + y * 45 * mmPx / 531), 0, img.height() - 1);
+      photo.setPixel(x, y, img.pixel(sx, sy));
+    }
+  // Levelled, as Straighten does: the portrait leans about 3°.
+  const double lean = Find(Check(photo), "roll").value.value_or(0);
+  const PhotoReport r = Check(Turned(photo, -lean));
+  for (const char* id : {"roll", "yaw", "pitch", "eyes_open", "face_light", "exposure", "dynamic_range",
+                         "sharpness", "colour_cast"}) {
+    const CheckResult& c = Find(r, id);
+    EXPECT_EQ(c.verdict, Verdict::Pass) << id << " " << c.value.value_or(NAN) << ": " << c.requirement;
+  }
+}

@@ -15,6 +15,8 @@ the examiner judged were.
 Per check it prints: agreed fine, agreed problem, false alarms (a warning or a failure where the
 examiner saw none), misses (a pass where the examiner saw a problem), with the values; then
 whether false alarms stay within 10 % of the fine photos and misses within 25 % of the faulty.
+The rows of centring and frame_inside are shown but not counted: their labels describe the framing
+of the examiner's own photos, which were cut at the suggested marking, not the labelled one.
 Checks the photo does not report (or labels the file does not have) are left out.
 """
 import argparse
@@ -53,6 +55,10 @@ CHECKS = [
     ('head_cover', 'covering', 'bad'),
     ('glasses', 'glasses', 'bad'),
 ]
+
+# Their labels describe the framing of the photos the examiner judged, which were cut at the
+# suggested marking; these photos are cut at the labelled one, so the rows are shown, not counted.
+FRAMING = {'centring', 'frame_inside'}
 
 MAX_FALSE_ALARMS = 0.10  # of the photos judged fine
 MAX_MISSES = 0.25        # of the photos judged faulty
@@ -165,10 +171,11 @@ def table(results, verbose):
         fine = len(agreed_fine) + len(false_alarm)
         faulty = len(agreed_problem) + len(miss)
         ok = len(false_alarm) <= MAX_FALSE_ALARMS * fine and len(miss) <= MAX_MISSES * faulty
-        if not ok:
+        if not ok and check not in FRAMING:
             failing.append(check)
         print('%-18s %6d %8d %6d %6d   %s' % (check, len(agreed_fine), len(agreed_problem), len(false_alarm),
-                                             len(miss), 'yes' if ok else 'NO'))
+                                             len(miss), ('yes' if ok else 'NO') +
+                                             (' (framing: not counted)' if check in FRAMING else '')))
         if false_alarm:
             print('    false alarms: ' + ', '.join(false_alarm))
         if miss:

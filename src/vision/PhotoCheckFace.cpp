@@ -147,8 +147,12 @@ void FaceChecks(const CheckContext& c, std::vector<CheckResult>& out) {
   out.push_back(EyesCheck(c, eyesOpen));
   const double mouth = Gap(p, {{82, 87}, {13, 14}, {312, 317}}, t);
   const Verdict mv = AtMost(mouth, kMouthPass, kMouthWarn);
-  out.push_back(Result("mouth_closed", mv, mouth, "", "lip gap at most 0.02 of eyes-to-chin",
-                       mv == Verdict::Pass ? "" : "Close the mouth, with a neutral expression"));
+  // Between the limits the mesh cannot tell lips parted a little from closed lips drawn into a
+  // smile: a warning there is advice.
+  out.push_back(Result("mouth_closed", mv, mouth, "", "lip gap at most 0.02 of eyes-to-chin (0.05 at most)",
+                       mv == Verdict::Pass ? ""
+                       : mv == Verdict::Warn ? "The lips may be apart (a closed smile can read so too): close the mouth, with a neutral expression"
+                                             : "Close the mouth, with a neutral expression"));
 
   // eye_distance: in the photo's own pixels.
   // An enlarged cut holds no more detail than the pixels it was made from.
