@@ -105,15 +105,16 @@ CheckResult ShadowCheck(const CheckContext& c, const Scene& s) {
   // or an object there is darker too, but of its own colour.
   const cv::Scalar farMean = cv::mean(rgb, farMask);
   const cv::Vec3d far = Lab({farMean[0], farMean[1], farMean[2]});
+  const cv::Rect band = cv::boundingRect(nearMask);
   cv::Mat lab;
-  rgb.convertTo(lab, CV_32FC3, 1.0 / 255);
+  rgb(band).convertTo(lab, CV_32FC3, 1.0 / 255);
   cv::cvtColor(lab, lab, cv::COLOR_RGB2Lab);
   double nearL = 0;
   int64_t alike = 0;
-  for (int y = 0; y < chinRow; ++y) {
+  for (int y = 0; y < band.height; ++y) {
     const cv::Vec3f* p = lab.ptr<cv::Vec3f>(y);
-    const uchar* near = nearMask.ptr<uchar>(y);
-    for (int x = 0; x < rgb.cols; ++x) {
+    const uchar* near = nearMask.ptr<uchar>(band.y + y) + band.x;
+    for (int x = 0; x < band.width; ++x) {
       if (!near[x]) continue;
       // A shade of the background: its chroma shrinks with its lightness.
       const double k = std::clamp(double(p[x][0]) / std::max(1.0, far[0]), 0.0, 1.0);
