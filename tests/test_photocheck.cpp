@@ -482,3 +482,22 @@ TEST(PhotoCheck, StudioPortraitPassesThePersonChecks) {
     EXPECT_EQ(c.verdict, Verdict::Pass) << id << " " << c.value.value_or(NAN) << ": " << c.requirement;
   }
 }
+
+// Faces half out of the photo, or a few pixels across: every check still answers, none breaks.
+TEST(PhotoCheck, FacesAtTheEdgeOrTiny) {
+  const QImage hopper = Portrait("hopper.jpg");
+  const std::vector<QImage> pictures = {
+      hopper.copy(hopper.width() / 2, 0, hopper.width() / 2, hopper.height()),  // the face's right half
+      hopper.copy(0, 180, hopper.width(), 200),                                 // the eyes to the chin
+      hopper.scaled(40, 47, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+      hopper.scaled(hopper.width() * 4, hopper.height() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)};
+  for (const QImage& picture : pictures) {
+    const PhotoReport r = Check(picture);
+    ASSERT_EQ(r.checks.size(), CheckIds().size());
+    for (const CheckResult& c : r.checks) {
+      if (c.value) {
+        EXPECT_TRUE(std::isfinite(*c.value)) << c.id << " on " << picture.width() << "x" << picture.height();
+      }
+    }
+  }
+}

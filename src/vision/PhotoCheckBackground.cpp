@@ -21,7 +21,7 @@ constexpr double kShadowHue = 6;                          // a*b* off the backgr
 double MeanGradient(const Scene& s) {
   const double f = std::clamp(kFixedEyeDistance / std::max(1.0, s.eyeDistance), 0.1, 4.0);
   cv::Mat grey, mask, gx, gy, mag;
-  cv::resize(s.grey, grey, cv::Size(), f, f, f < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+  cv::resize(s.grey, grey, Scaled(s.grey.size(), f), 0, 0, f < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
   cv::resize(s.background, mask, grey.size(), 0, 0, cv::INTER_NEAREST);
   cv::erode(mask, mask, cv::Mat());  // no gradient across the mask's own edge or the photo's
   mask.row(0).setTo(0);
@@ -40,7 +40,7 @@ double MeanGradient(const Scene& s) {
 double ColourSpread(const Scene& s, const cv::Mat& rgb, const cv::Mat& background) {
   const double f = std::clamp(kSpreadEyeDistance / std::max(1.0, s.eyeDistance), 0.02, 1.0);
   cv::Mat small, mask, lab;
-  cv::resize(rgb, small, cv::Size(), f, f, cv::INTER_AREA);
+  cv::resize(rgb, small, Scaled(rgb.size(), f), 0, 0, cv::INTER_AREA);
   cv::resize(background, mask, small.size(), 0, 0, cv::INTER_AREA);
   mask = mask >= 255;  // cells wholly of the background
   if (cv::countNonZero(mask) < 4) return 0;

@@ -89,4 +89,8 @@ Scene MakeScene(const CheckContext& c) {
 
 double CountOf(const cv::Mat& mask) { return double(cv::countNonZero(mask)); }
 
+cv::Size Scaled(cv::Size size, double factor) {
+  return {std::max(1, cvRound(size.width * factor)), std::max(1, cvRound(size.height * factor))};
+}
+
 }  // namespace kadrio::vision

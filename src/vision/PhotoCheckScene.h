@@ -30,6 +30,8 @@ const std::array<float, 256>& LinearTable();
 cv::Vec3d Lab(cv::Vec3d rgb);
 double DeltaE(cv::Vec3d a, cv::Vec3d b);
 double CountOf(const cv::Mat& mask);
+// `size` times `factor`, at least one pixel each way.
+cv::Size Scaled(cv::Size size, double factor);
 
 // sharpness.
 CheckResult SharpnessCheck(const CheckContext& c, const Scene& s);

@@ -22,10 +22,10 @@ struct Bands {
 Bands MeasureBands(const Scene& s) {
   Bands b;
   const cv::Rect box = cv::boundingRect(s.face);
-  if (box.area() < 64) return b;
+  if (box.width < 8 || box.height < 8) return b;
   const double f = std::min(1.0, kDetailEyeDistance / std::max(1.0, s.eyeDistance));
   cv::Mat grey, mask, g1, g2;
-  cv::resize(s.grey(box), grey, cv::Size(), f, f, f < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+  cv::resize(s.grey(box), grey, Scaled(box.size(), f), 0, 0, f < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
   cv::resize(s.face(box), mask, grey.size(), 0, 0, cv::INTER_NEAREST);
   cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
   grey.convertTo(grey, CV_32F);
