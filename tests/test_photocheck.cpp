@@ -501,3 +501,38 @@ TEST(PhotoCheck, FacesAtTheEdgeOrTiny) {
     }
   }
 }
+
+// Irises painted into the eyes: in the middle the eyes look at the camera; moved towards the
+// photo's right in both eyes, they look aside, and the advice says which way.
+TEST(PhotoCheck, EyesLookingAside) {
+  constexpr int kRing[2][16] = {{33, 7, 163, 144, 145, 153, 154, 155, 133, 173, 157, 158, 159, 160, 161, 246},
+                                {263, 249, 390, 373, 374, 380, 381, 382, 362, 398, 384, 385, 386, 387, 388, 466}};
+  const QImage base = Portrait("astronaut.jpg");
+  const std::optional<FaceAnalysis> a = AnalyseFaces(base, nullptr);
+  ASSERT_TRUE(a && a->mesh);
+  const auto at = [&](int i) { return QPointF(a->mesh->points[i].x / a->work.scale, a->mesh->points[i].y / a->work.scale); };
+  const auto painted = [&](double shift) {
+    QImage out = base;
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const auto& ring : kRing) {
+      QPolygonF outline;
+      for (int i : ring) outline << at(i);
+      p.setClipRegion(QRegion(outline.toPolygon()));
+      p.fillRect(outline.boundingRect(), QColor(246, 246, 244));
+      const QPointF left = at(ring[0]).x() < at(ring[8]).x() ? at(ring[0]) : at(ring[8]);
+      const QPointF right = at(ring[0]).x() < at(ring[8]).x() ? at(ring[8]) : at(ring[0]);
+      const double r = outline.boundingRect().height() * 0.55;
+      const QPointF centre = (left + right) / 2 + (right - left) * shift;
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(70, 50, 35));
+      p.drawEllipse(centre, r, r);
+    }
+    return out;
+  };
+  const CheckResult ahead = Find(Check(painted(0)), "eyes_open"), aside = Find(Check(painted(0.3)), "eyes_open");
+  std::cout << ahead.requirement << "\n" << aside.requirement << ": " << aside.advice << "\n";
+  EXPECT_EQ(ahead.verdict, Verdict::Pass);
+  EXPECT_EQ(aside.verdict, Verdict::Warn);
+  EXPECT_NE(aside.advice.find("not to the right"), std::string::npos) << aside.advice;
+}
