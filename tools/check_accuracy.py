@@ -13,7 +13,8 @@ head height above the crown, 0.45 below the chin, 0.75 either side of the chin),
 the examiner judged were.
 
 Per check it prints: agreed fine, agreed problem, false alarms (a warning or a failure where the
-examiner saw none), misses (a pass where the examiner saw a problem), with the values; then
+examiner saw none), misses (a pass where the examiner saw a problem), with the values, and how many
+photos the check said it could not judge ("not checked": counted in neither); then
 whether false alarms stay within 10 % of the fine photos and misses within 25 % of the faulty.
 The rows of centring and frame_inside are shown but not counted: their labels describe the framing
 of the examiner's own photos, which were cut at the suggested marking, not the labelled one.
@@ -149,17 +150,20 @@ def value_text(c):
 
 
 def table(results, verbose):
-    print('%-18s %6s %8s %6s %6s   %s' % ('check', 'fine', 'problem', 'false', 'miss', 'within limits'))
+    print('%-18s %6s %8s %6s %6s %8s   %s' % ('check', 'fine', 'problem', 'false', 'miss', 'unjudged', 'within limits'))
     failing = []
     for check, column, kind in CHECKS:
         agreed_fine, agreed_problem, false_alarm, miss = [], [], [], []
-        judged = 0
+        judged = unjudged = 0
         for name, labels, checks in results:
             c = checks.get(check)
             if c is None or column not in labels:
                 continue
             problem = examiner(labels[column], kind)
-            if problem is None or c['verdict'] == 'not checked':
+            if problem is None:
+                continue
+            if c['verdict'] == 'not checked':
+                unjudged += 1
                 continue
             judged += 1
             alarm = c['verdict'] in ('warn', 'fail')
@@ -173,8 +177,8 @@ def table(results, verbose):
         ok = len(false_alarm) <= MAX_FALSE_ALARMS * fine and len(miss) <= MAX_MISSES * faulty
         if not ok and check not in FRAMING:
             failing.append(check)
-        print('%-18s %6d %8d %6d %6d   %s' % (check, len(agreed_fine), len(agreed_problem), len(false_alarm),
-                                             len(miss), ('yes' if ok else 'NO') +
+        print('%-18s %6d %8d %6d %6d %8d   %s' % (check, len(agreed_fine), len(agreed_problem), len(false_alarm),
+                                                  len(miss), unjudged, ('yes' if ok else 'NO') +
                                              (' (framing: not counted)' if check in FRAMING else '')))
         if false_alarm:
             print('    false alarms: ' + ', '.join(false_alarm))
