@@ -17,7 +17,7 @@ examiner saw none), misses (a pass where the examiner saw a problem), with the v
 photos the check said it could not judge ("not checked": counted in neither); then
 whether false alarms stay within 10 % of the fine photos and misses within 25 % of the faulty.
 The rows of centring and frame_inside are shown but not counted: their labels describe the framing
-of the examiner's own photos, which were cut at the suggested marking, not the labelled one.
+of the examiner's own photos, which differ from these.
 Checks the photo does not report (or labels the file does not have) are left out.
 """
 import argparse
@@ -57,8 +57,8 @@ CHECKS = [
     ('glasses', 'glasses', 'bad'),
 ]
 
-# Their labels describe the framing of the photos the examiner judged, which were cut at the
-# suggested marking; these photos are cut at the labelled one, so the rows are shown, not counted.
+# Their labels describe the framing of the photos the examiner judged, which differ from these
+# (cut at the labelled marking), so the rows are shown, not counted.
 FRAMING = {'centring', 'frame_inside'}
 
 MAX_FALSE_ALARMS = 0.10  # of the photos judged fine
