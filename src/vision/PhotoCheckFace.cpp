@@ -46,8 +46,7 @@ CheckResult EyesCheck(const CheckContext& c, double lidGap) {
   Verdict v = AtLeast(lidGap, kEyesOpenPass, kEyesOpenWarn);
   std::string advice = v == Verdict::Pass ? "" : "Keep both eyes open, looking into the camera";
   if (!right.measured || !left.measured)
-    return Result("eyes_open", v, std::nullopt, "", "lid gap at least 0.05 of eyes-to-chin (now " + Fixed(lidGap, 3) + ")",
-                  advice);
+    return Result("eyes_open", v, lidGap, "", "lid gap at least 0.05 of eyes-to-chin", advice);
   const double visible = std::min(right.visible, left.visible);
   const Verdict shown = AtLeast(visible, kEyeShownPass, kEyeShownWarn);
   if (int(shown) > int(v)) advice = "The eyes look half shut or lowered: open them, looking into the camera";
@@ -154,8 +153,7 @@ void FaceChecks(const CheckContext& c, std::vector<CheckResult>& out) {
                        : mv == Verdict::Warn ? "The lips may be apart (a closed smile can read so too): close the mouth, with a neutral expression"
                                              : "Close the mouth, with a neutral expression"));
 
-  // eye_distance: in the photo's own pixels.
-  // An enlarged cut holds no more detail than the pixels it was made from.
+  // eye_distance: in the pixels the cut held; an enlarged cut holds no more detail than those.
   const double enlarged = std::max(1.0, c.rules.enlargement);
   const double ied = c.Px(Dist(rightEye, leftEye)) / enlarged;
   const Verdict iv = AtLeast(ied, kEyeDistancePass, kEyeDistanceWarn);
