@@ -16,7 +16,7 @@ namespace {
 constexpr double kEvenPass = 15, kEvenWarn = 22.5;        // % between the cheeks
 constexpr double kExposureLow = 0.10, kExposureLowWarn = 0.05;   // linear face luminance
 constexpr double kExposureHigh = 0.70, kExposureHighWarn = 0.85;
-constexpr double kClippedPass = 0.1, kClippedWarn = 1;    // % of face pixels clipped
+constexpr double kClippedPass = 0.1, kClippedWarn = 1;    // % of the face's skin clipped
 constexpr double kRangePass = 128, kRangeWarn = 96;       // grey levels, 1st to 99th percentile
 constexpr double kSkinHueMin = 20, kSkinHueMax = 85;     // CIELAB hue angle of skin, degrees
 constexpr double kCastWarn = 15;                          // hue outside the band by this: warn
