@@ -25,6 +25,9 @@ constexpr int kCell = 8;
 // 35 x 45 mm), and its regularisation (colours 0..1): small enough to follow single strands.
 constexpr double kReach = 1.0 / 48;
 constexpr float kEpsilon = 2e-3f;
+// The mask is kept only within one cell of where it is sure (kSure): a patch the network is
+// half sure of (a red plate, a lamp beside the head) away from the person is background.
+constexpr float kSure = 0.97f;
 // The refined alpha is stretched so that what is nearly sure becomes sure: a pixel below kLow is
 // background, one above kHigh the person.
 constexpr float kLow = 0.08f, kHigh = 0.92f;
@@ -214,6 +217,9 @@ std::optional<AlphaMatte> MattePerson(const QImage& cut, const std::optional<QRe
     if (square.empty()) return std::nullopt;
     p = MaskOnGrid(square, bgr.size(), grid, part);
   }
+  cv::Mat nearSure = p >= kSure;
+  cv::dilate(nearSure, nearSure, cv::getStructuringElement(cv::MORPH_ELLIPSE, {3, 3}));
+  p.setTo(0, ~nearSure);
   cv::Mat guide;
   cv::resize(bgr, guide, grid, 0, 0, cv::INTER_AREA);
   guide.convertTo(guide, CV_32FC3, 1.0 / 255);
