@@ -232,8 +232,9 @@ void TForm1::Shape2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
 // ---------------------------------------------------------------- loading
 
 void TForm1::Loadafile1Click() {
-  const QString path = dialogs::hooks().openPicture(
-      this, dialogs::ToQtFilter(OpenPictureFilter(PictureRegistry::Instance().Extensions())), opdFileName);
+  const std::vector<std::string> extensions = PictureRegistry::Instance().Extensions();
+  const QString path = dialogs::hooks().openPicture(this, dialogs::ToQtFilter(OpenPictureFilter(extensions)),
+                                                    OpenPictureSelectedFilter(extensions), opdFileName);
   if (path.isEmpty()) return;
   opdFileName = path;
   Image2->hide();

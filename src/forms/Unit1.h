@@ -33,6 +33,9 @@ extern const char* const kOpenPictureFilter;
 // The dialog's filter: the seven entries above, then "All pictures Kadrio reads" with every
 // extension given, then "All files".
 QString OpenPictureFilter(const std::vector<std::string>& extensions);
+// The entry the dialog opens on, in Qt's form: "All pictures Kadrio reads (...)", so every
+// picture the program reads shows, HEIC, AVIF and WebP among them.
+QString OpenPictureSelectedFilter(const std::vector<std::string>& extensions);
 
 class TForm1 : public QWidget {
   Q_OBJECT
