@@ -1,14 +1,17 @@
 #include "forms/Unit2.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 
 #include "forms/FormLook.h"
 #include "forms/Unit1.h"
 #include "forms/PhotoCheckWindow.h"
+#include "forms/WindowPlace.h"
 #include "imaging/PaperSheet.h"
 #include "imaging/PaperSize.h"
 #include "platform/PictureLimits.h"
@@ -17,6 +20,7 @@
 #include "output/JpegFit.h"
 #include "output/JpegOutput.h"
 #include "output/SaveName.h"
+#include "output/SaveReport.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/widgets/Application.h"
@@ -35,6 +39,11 @@ namespace {
 constexpr int kStatusBarHeight = 23;
 // Room the status bar keeps around and between its texts.
 constexpr int kStatusBarSlack = 32;
+constexpr int kStatusTextGap = kStatusBarSlack / 3;
+// The designed width, the narrowest the window is made for a small picture.
+constexpr int kNarrowestWidth = 258;
+// The frame a window manager puts around the window, allowed for before the window has one.
+const QSize kFrameAllowance(16, 40);
 // Template values multiply as 32-bit integers do.
 int32_t Product32(int32_t a, int32_t b) { return static_cast<int32_t>(int64_t(a) * b); }
 const char* const kSaveFilter = "JPEG Image |*.jpg;*.jpeg";
@@ -65,6 +74,14 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   StatusBar1->addWidget(StatusText, 1);
   NoticeText = new QLabel(StatusBar1);
   StatusBar1->addPermanentWidget(NoticeText);
+  StatusLines[0] = StatusBar1;
+  for (size_t i = 1; i < StatusLines.size(); ++i) {
+    StatusLines[i] = new QStatusBar(this);
+    StatusLines[i]->setSizeGripEnabled(false);
+    StatusLines[i]->hide();
+  }
+  // A text that changes asks its bar to lay out again: the texts are then put on their lines.
+  for (QStatusBar* line : StatusLines) line->installEventFilter(this);
 
   BL = new TBitMapList(this);
 
@@ -119,22 +136,91 @@ TForm2::~TForm2() {
 
 // ---------------------------------------------------------------- events
 
+int TForm2::StatusHeight() const { return statusLines_ * kStatusBarHeight; }
+
 void TForm2::LayoutChildren() {
-  Image1->setGeometry(0, 0, width(), std::max(0, height() - kStatusBarHeight));
-  StatusBar1->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+  const int status = StatusHeight();
+  Image1->setGeometry(0, 0, width(), std::max(0, height() - status));
+  for (int i = 0; i < int(StatusLines.size()); ++i) {
+    StatusLines[size_t(i)]->setGeometry(0, height() - status + i * kStatusBarHeight, width(), kStatusBarHeight);
+    if (i > 0) StatusLines[size_t(i)]->setVisible(i < statusLines_);
+  }
+}
+
+void TForm2::LayoutStatus(bool keepPicture) {
+  if (layingStatus_) return;
+  layingStatus_ = true;
+  QLabel* const texts[] = {StatusText, NoticeText, Check ? Check->Summary : nullptr};
+  std::vector<int> widths;
+  for (QLabel* t : texts) widths.push_back(t && !t->text().isEmpty() ? t->sizeHint().width() : 0);
+  const std::vector<int> lines = StatusTextLines(widths, width(), kStatusTextGap);
+  // The permanent texts leave their bars and come back in order, each on its line.
+  int count = 1;
+  bool moved = false;
+  for (size_t i = 1; i < std::size(texts); ++i) {
+    if (!texts[i]) continue;
+    if (widths[i] > 0) count = std::max(count, lines[i] + 1);
+    moved = moved || texts[i]->parentWidget() != StatusLines[size_t(lines[i])];
+  }
+  if (moved) {
+    for (size_t i = 1; i < std::size(texts); ++i)
+      if (texts[i])
+        for (QStatusBar* line : StatusLines) line->removeWidget(texts[i]);
+    for (size_t i = 1; i < std::size(texts); ++i)
+      if (texts[i]) StatusLines[size_t(lines[i])]->addPermanentWidget(texts[i]);
+    for (size_t i = 1; i < std::size(texts); ++i)
+      if (texts[i]) texts[i]->show();
+  }
+  if (count != statusLines_) {
+    const int grow = (count - statusLines_) * kStatusBarHeight;
+    statusLines_ = count;
+    if (keepPicture && ScreenRoom().height() >= height() + grow) {
+      // Not a resize by the user: the status text stays as it is.
+      const QString text = StatusText->text();
+      resize(width(), height() + grow);
+      StatusText->setText(text);
+    }
+    LayoutChildren();
+  }
+  // A text cut short by a window too narrow for it shows whole in its tooltip.
+  for (QLabel* t : {StatusText, NoticeText})
+    t->setToolTip(t->sizeHint().width() + kStatusTextGap > width() ? t->text() : QString());
+  layingStatus_ = false;
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest && std::find(StatusLines.begin(), StatusLines.end(), watched) != StatusLines.end())
+    QMetaObject::invokeMethod(this, [this] { LayoutStatus(true); }, Qt::QueuedConnection);
+  return QWidget::eventFilter(watched, event);
 }
 
 void TForm2::resizeEvent(QResizeEvent* event) {
   LayoutChildren();
   QWidget::resizeEvent(event);
   FormResize();
+  LayoutStatus(false);
+}
+
+QRect TForm2::ScreenRoom() const {
+  const QScreen* s = screen();
+  const QRect available = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+  QSize frame = frameGeometry().size() - size();
+  if (frame.width() <= 0 && frame.height() <= 0) frame = kFrameAllowance;
+  return QRect(available.topLeft(), available.size() - frame);
+}
+
+void TForm2::FitToPicture() {
+  const QRect room = ScreenRoom();
+  resize(ClientSizeForPicture(Picture().size(), room.size(), StatusHeight(), kNarrowestWidth));
+  if (centredOnce_) move(KeptInside(QRect(pos(), size()), room).topLeft());
 }
 
 void TForm2::showEvent(QShowEvent* event) {
   if (!centredOnce_ && Form1) {
     centredOnce_ = true;
     const QRect main = Form1->frameGeometry();
-    move(main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    const QPoint centred = main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2);
+    move(KeptInside(QRect(centred, size()), ScreenRoom()).topLeft());
   }
   QWidget::showEvent(event);
 }
@@ -170,7 +256,13 @@ void TForm2::FormResize() { ShowPictureSize(); }
 
 void TForm2::ShowPictureSize() {
   const QImage& p = Image1->Picture();
-  StatusText->setText(QStringLiteral("   Image Size:%1x%2 pixels").arg(p.width()).arg(p.height()));
+  StatusText->setText(QStringLiteral("   Image Size: %1 \u00d7 %2 pixels").arg(p.width()).arg(p.height()));
+}
+
+void TForm2::PictureChanged() {
+  Image1->PictureChanged();
+  ShowPictureSize();
+  RecheckShownPicture(*this);
 }
 
 void TForm2::FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift) {
@@ -217,6 +309,7 @@ void TForm2::TakeCapture(const QImage& captured) {
   history_.clear();
   TakeTemplateSize();
   SetState(PictureState{});
+  FitToPicture();
   ShowPictureSize();
   show();
   raise();
@@ -229,11 +322,23 @@ void TForm2::ShowCaptureNotice(const QString& notice) {
 }
 
 void TForm2::WidenForStatusTexts() {
-  // The small window would cut both texts short: widen it until the status text and the
-  // notice can be read whole.
-  const int needed = StatusText->sizeHint().width() + NoticeText->sizeHint().width() +
-                     (Check ? Check->Summary->sizeHint().width() : 0) + kStatusBarSlack;
+  // The texts that do not fit beside each other go to a second line; the window is widened,
+  // within the screen, only for one that is longer than the window on its own.
+  int needed = 0;
+  for (QLabel* t : {StatusText, NoticeText, Check ? Check->Summary : nullptr})
+    if (t) needed = std::max(needed, t->sizeHint().width() + kStatusBarSlack);
+  needed = std::min(needed, ScreenRoom().width());
   if (width() < needed) resize(needed, height());
+  LayoutStatus(true);
+}
+
+void TForm2::ShowStatusReport(const QString& text) {
+  // A resize shows the picture's size in the status text again: widen the window for the
+  // report first, then show it.
+  StatusText->setText(text);
+  WidenForStatusTexts();
+  StatusText->setText(text);
+  LayoutStatus(true);
 }
 
 void TForm2::TakeTemplateSize() { setWindowTitle(Form1->windowTitle()); }
@@ -295,8 +400,7 @@ void TForm2::Resize1Click() {
   if (r.Width() == Picture().width() && r.Height() == Picture().height()) return;  // nothing to lower
   Record();
   ResizeToRect(Picture(), r, 5);
-  Image1->PictureChanged();
-  ShowPictureSize();
+  PictureChanged();
 }
 
 // ---------------------------------------------------------------- adjustments
@@ -310,9 +414,7 @@ template <class Change>
 void TForm2::Adjust(Change change) {
   Record();
   change(Picture());
-  Image1->PictureChanged();
-  ShowPictureSize();
-  RecheckShownPicture(*this);
+  PictureChanged();
 }
 
 void TForm2::LIghtenimage1Click() { Adjust([](QImage& p) { Lighten(p, 10); }); }
@@ -327,13 +429,16 @@ void TForm2::UNDO1Click() {
     // The state and caption come back with the picture; should the list have been changed
     // from outside, the record no longer matches and the state stays as it is.
     if (history_.size() == size_t(BL->Count())) {
-      SetState(history_.front().state);
+      State = history_.front().state;
+      Tiled = State.kind != PictureKind::SinglePhoto;
       setWindowTitle(history_.front().caption);
       history_.erase(history_.begin());
     } else {
       history_.clear();
     }
     BL->Delete(0);
+    PictureChanged();
+    return;
   }
   Image1->PictureChanged();
   ShowPictureSize();
@@ -372,6 +477,8 @@ void TForm2::Saveanimage1Click() {
     const BusyCursor busy;
     result = SaveJpegAtDpi(Picture(), path, Form1->JpegQuality, d.dpi, d.reason);
   }
+  ShowStatusReport(QStringLiteral("   ") + SavedReport(path, Picture().size(), result.densityWritten ? d.dpi : 0,
+                                                      QFileInfo(path).size()));
   if (!result.densityWritten) dialogs::ShowPlainMessage(result.notice);
 }
 
@@ -382,16 +489,16 @@ void TForm2::SaveWithinSize(const QString& path, int32_t maxKb, const PictureDen
     fit = SaveJpegFitting(Picture(), path, Form1->JpegQuality, maxKb, d.dpi, d.reason);
   }
   // The refusal's whole reason goes to the message box; the status text keeps it short.
-  const QString report =
-      QStringLiteral("   ") + (fit.fits ? FitReport(fit, maxKb)
-                                        : QStringLiteral("Not saved: over %1 kB even at JPEG quality %2")
-                                              .arg(maxKb)
-                                              .arg(fit.quality));
-  // A resize shows the picture's size in the status text again: widen the window for the
-  // report first, then show it.
-  StatusText->setText(report);
-  WidenForStatusTexts();
-  StatusText->setText(report);
+  const QString saved = fit.fits ? SavedReport(path, Picture().size(), fit.density.densityWritten ? d.dpi : 0, fit.size)
+                                 : QString();
+  ShowStatusReport(QStringLiteral("   ") +
+                   (fit.fits ? QStringLiteral("%1 at JPEG quality %2, of the %3 kB allowed")
+                                   .arg(saved)
+                                   .arg(fit.quality)
+                                   .arg(maxKb)
+                             : QStringLiteral("Not saved: over %1 kB even at JPEG quality %2")
+                                   .arg(maxKb)
+                                   .arg(fit.quality)));
   if (!fit.fits) throw Error(FitReport(fit, maxKb).toStdString());
   if (!fit.density.densityWritten) dialogs::ShowPlainMessage(fit.density.notice);
 }
