@@ -118,8 +118,10 @@ TEST(ShippedSettings, EveryRowWithAHeadHeightAndNoOther) {
     // The certainty of the figures, on the note's first line.
     const QRegularExpression tag(QStringLiteral("\\[(OFFICIAL-COPY|OFFICIAL|UNCONFIRMED)"));
     const QRegularExpressionMatch sure = tag.match(r[QStringLiteral("note")]);
-    if (sure.hasMatch())
-      EXPECT_TRUE(note.section(u'\n', 0, 0).endsWith(QLatin1Char('[') + sure.captured(1) + QLatin1Char(']'))) << note.toStdString();
+    if (sure.hasMatch()) {
+      EXPECT_TRUE(note.section(u'\n', 0, 0).endsWith(QLatin1Char('[') + sure.captured(1) + QLatin1Char(']')))
+          << note.toStdString();
+    }
     // The document's rules read back without a notice: every word the generator writes is one the program takes.
     const DocumentRules rules = ReadDocumentRules(ini, name);
     EXPECT_TRUE(rules.notice.isEmpty()) << rules.notice.toStdString();
@@ -162,10 +164,11 @@ TEST(ShippedSettings, AFewTemplatesCarryTheDocumentsRules) {
     EXPECT_EQ(rules.glasses, c.glasses);
     EXPECT_EQ(rules.expression, c.expression);
     EXPECT_EQ(rules.headCover, c.headCover);
-    if (*c.sourceHas)
+    if (*c.sourceHas) {
       EXPECT_TRUE(rules.source.contains(QLatin1String(c.sourceHas))) << rules.source.toStdString();
-    else
+    } else {
       EXPECT_TRUE(rules.source.isEmpty()) << rules.source.toStdString();
+    }
     EXPECT_TRUE(rules.notice.isEmpty());
   }
 }

@@ -116,6 +116,7 @@ TEST_F(Access, EveryFieldOfTheSettingsWindowHasItsOwnName) {
       {Form4->Gap, "Gap in mm between the photos"},
       {Form4->CutLines, "Cut lines along the gaps"},
       {Form4->SuggestHead, "Suggest the head's marking after loading a photo"},
+      {Form4->Straighten, "Straighten a leaning head (capturing from the photo's own pixels)"},
       {Form4->FileName, "Settings file"},
   };
   for (const auto& [field, name] : fields) {
