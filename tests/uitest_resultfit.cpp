@@ -204,3 +204,45 @@ TEST_F(ResultFit, ResizeToViewChecksThePictureAgain) {
   const QString shownValue = table->item(int(at - checks.begin()), 2)->text();
   EXPECT_NEAR(shownValue.section(u' ', 0, 0).toDouble(), *after, 0.5) << shownValue.toStdString();
 }
+
+// ---------------------------------------------------------------- the main window
+
+class MainWindowFit : public FormsTest {
+ protected:
+  void Start(const QByteArray& data) {
+    WriteSettings("[Data]\n" + data);
+    StartProgram();
+  }
+  void Load(QSize size) {
+    const QString path = dir.filePath(QStringLiteral("photo-%1x%2.png").arg(size.width()).arg(size.height()));
+    ASSERT_TRUE(PatternPhoto(size.width(), size.height()).save(path, "PNG"));
+    dialogs->openAnswers.push_back(path);
+    Form1->Loadafile1->trigger();
+    ASSERT_TRUE(Form1->PhotoLoaded());
+    QCoreApplication::processEvents();
+  }
+};
+
+// With Main_Window, each photo loaded reshapes the window to it within the screen: a
+// landscape photo fills the window as a portrait one does.
+TEST_F(MainWindowFit, TheWindowTakesTheShapeOfEachPhoto) {
+  Start("Main_Window=auto\n");
+  const QRect area = Form1->screen()->availableGeometry();
+  for (const QSize photo : {QSize(800, 600), QSize(600, 800), QSize(1600, 900)}) {
+    SCOPED_TRACE(photo.width());
+    Load(photo);
+    const QRect window = Form1->geometry();
+    EXPECT_NEAR(double(window.width()) / window.height(), double(photo.width()) / photo.height(), 0.01);
+    EXPECT_TRUE(area.contains(Form1->frameGeometry()));
+    // The photo fills the window: no more than a pixel of blank on either side.
+    const TRect shown = Form1->Image1->DisplayedRect();
+    EXPECT_LE(window.width() - shown.Width(), 1);
+    EXPECT_LE(window.height() - shown.Height(), 1);
+  }
+}
+
+TEST_F(MainWindowFit, WithoutMainWindowTheWindowKeepsItsDesignedSize) {
+  Start("");
+  Load(QSize(4032, 3024));
+  EXPECT_EQ(Form1->size(), QSize(540, 341));
+}

@@ -243,6 +243,7 @@ void TForm1::PhotoShown() {
   DownX = DownY = UpY = 0;
   PixelsPerMm = 0;
   TakenMarking.reset();
+  if (rememberPlace_) FitWindowToPhoto(*this, Image1->Picture().size());
   setWindowTitle(QStringLiteral("Kadrio - ") + ImageFileName);
 }
 

@@ -1,9 +1,15 @@
 #include "forms/WindowPlace.h"
 
+#include <QScreen>
 #include <algorithm>
 #include <cmath>
 
 namespace kadrio {
+
+namespace {
+// Narrower, the notices over the photo would wrap into many lines.
+constexpr int kNarrowestMainWidth = 360;
+}  // namespace
 
 QRect PortraitOpening(const QRect& available) {
   const int height = available.height() * 2 / 3;
@@ -70,6 +76,18 @@ QRect KeptInside(const QRect& frame, const QRect& room) {
   if (r.left() < room.left()) r.moveLeft(room.left());
   if (r.top() < room.top()) r.moveTop(room.top());
   return r;
+}
+
+void FitWindowToPhoto(QWidget& window, QSize photo) {
+  const QScreen* screen = window.screen();
+  if (!screen) return;
+  // The client area may use the available area less the frame the window manager adds.
+  const QRect outer = window.frameGeometry(), inner = window.geometry();
+  const QRect available = screen->availableGeometry();
+  const QRect room = available.adjusted(inner.left() - outer.left(), inner.top() - outer.top(),
+                                        inner.right() - outer.right(), inner.bottom() - outer.bottom());
+  const QRect fitted = FitToPhotoShape(inner, photo, room, kNarrowestMainWidth);
+  if (fitted != inner) window.setGeometry(fitted);
 }
 
 QString StoredPlace(const QWidget& window) {

@@ -39,6 +39,10 @@ QSize ClientSizeForPicture(QSize picture, QSize room, int extraHeight, int minWi
 // starts with the one that does not. An empty text (width 0) takes no room and adds no line.
 std::vector<int> StatusTextLines(const std::vector<int>& widths, int width, int gap);
 
+// With Main_Window in use, a newly loaded photo reshapes the window to the photo's shape
+// (FitToPhotoShape) within its screen, so a landscape photo fills it as a portrait one does.
+void FitWindowToPhoto(QWidget& window, QSize photo);
+
 // `frame` moved, not resized, so that as much of it as can lies inside `room`, its top left
 // corner first.
 QRect KeptInside(const QRect& frame, const QRect& room);
