@@ -2,6 +2,8 @@
 // status text shown whole (on more lines when needed), the saved file named with its size,
 // and the photo check run again after Resize to view.
 #include <QFileInfo>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -165,6 +167,35 @@ TEST_F(ResultFit, CtrlSSaysWhereItSavedAndTheSize) {
                                            .arg(bytes / 100 % 10));
   ExpectStatusWhole();
   EXPECT_TRUE(dialogs->errors.isEmpty());
+}
+
+// Ctrl+P on a sheet for 4 x 6 in photo paper proposes that paper to the printer dialog, turned
+// as the sheet is; a single photo leaves the printer's own page.
+TEST_F(ResultFit, PrintingAPaperSheetProposesItsPaper) {
+  Form1->PaperSize = QStringLiteral("4x6in");
+  Form1->W->SetValue(35);
+  Form1->H->SetValue(45);
+  Form1->Cols->SetValue(4);
+  Form1->Rows->SetValue(2);
+  Form2->TakeCapture(PatternPhoto(413, 531).convertToFormat(QImage::Format_BGR888));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+  std::vector<QPageLayout> proposed;
+  dialogs::hooks().printerSetup = [&](QPrinter& printer, QWidget*) {
+    proposed.push_back(printer.pageLayout());
+    return false;  // cancelled: nothing printed
+  };
+  QTest::keyClick(Form2, Qt::Key_P, Qt::ControlModifier);  // the single photo
+  QTest::keyClick(Form2, Qt::Key_T, Qt::ControlModifier);
+  ASSERT_EQ(Form2->State.kind, PictureKind::PaperSheet);
+  QTest::keyClick(Form2, Qt::Key_P, Qt::ControlModifier);
+  ASSERT_EQ(proposed.size(), 2u);
+  const QSizeF sheet = proposed[1].fullRect(QPageLayout::Millimeter).size();
+  EXPECT_NEAR(sheet.width(), double(Form2->State.paperWidthMm), 0.05);
+  EXPECT_NEAR(sheet.height(), double(Form2->State.paperHeightMm), 0.05);
+  EXPECT_NEAR(std::max(sheet.width(), sheet.height()), 152.4, 0.05);
+  EXPECT_NEAR(std::min(sheet.width(), sheet.height()), 101.6, 0.05);
+  EXPECT_FALSE(proposed[0].pageSize().isEquivalentTo(proposed[1].pageSize()));
+  EXPECT_TRUE(dialogs->errors.isEmpty()) << dialogs->errors.join('\n').toStdString();
 }
 
 // Resize to view changes the picture: the photo check runs again on it, and the Photo check
