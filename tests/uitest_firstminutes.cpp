@@ -124,6 +124,8 @@ TEST_F(FirstMinutes, TheResultWindowStatesThePicturesOwnSizeAndUndoWorksInEveryO
       (Form2->*s.action)->trigger();
       EXPECT_EQ(Form2->Picture().size(), s.size) << (Form2->*s.action)->text().toStdString();
       EXPECT_EQ(Status(), SizeText(s.size)) << (Form2->*s.action)->text().toStdString();
+      // A sheet, or the photo back from one, refits the window: back to the designed width.
+      Form2->resize(258, 240 + 2 * 23);
     }
     // Every order ends with the single photo as captured, its state and caption.
     EXPECT_FALSE(Tiled);

@@ -131,6 +131,31 @@ TEST_F(ResultFit, APictureLargerThanTheScreenIsReducedIntoIt) {
   ExpectStatusWhole();
 }
 
+// Tiling refits the window to the sheet, and UNDO back to the photo refits it to the photo.
+TEST_F(ResultFit, ASheetAndThePhotoBackFromItEachFitTheWindow) {
+  Form1->PaperSize = QStringLiteral("4x6in");
+  Form1->Cols->SetValue(4);
+  Form1->Rows->SetValue(2);
+  Form2->TakeCapture(PatternPhoto(413, 531).convertToFormat(QImage::Format_BGR888));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+  const QSize photoWindow = Form2->size();
+  Form2->iletheimage1->trigger();
+  ASSERT_EQ(Form2->State.kind, PictureKind::PaperSheet);
+  QTest::qWait(20);
+  const QSize sheet = Form2->Picture().size();
+  const TRect shown = Form2->Image1->DisplayedRect();
+  // The sheet fills the picture's room one way and leaves at most a pixel the other way.
+  EXPECT_TRUE(Form2->Image1->width() - shown.Width() <= 1 || Form2->Image1->height() - shown.Height() <= 1);
+  EXPECT_NEAR(double(shown.Width()) / shown.Height(), double(sheet.width()) / sheet.height(), 0.01);
+  EXPECT_TRUE(Room().contains(Form2->frameGeometry()));
+  Form2->UNDO1->trigger();
+  QTest::qWait(20);
+  EXPECT_EQ(Form2->State.kind, PictureKind::SinglePhoto);
+  EXPECT_EQ(Form2->width(), photoWindow.width());
+  const TRect back = Form2->Image1->DisplayedRect();
+  EXPECT_EQ(QSize(back.Width(), back.Height()), QSize(413, 531));
+}
+
 TEST_F(ResultFit, ANarrowedWindowMovesTheTextsToMoreLinesAndKeepsThemWhole) {
   Form2->TakeCapture(PatternPhoto(413, 531).convertToFormat(QImage::Format_BGR888));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));

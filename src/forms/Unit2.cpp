@@ -178,7 +178,7 @@ void TForm2::LayoutStatus(bool keepPicture) {
     if (keepPicture && ScreenRoom().height() >= height() + grow) {
       // Not a resize by the user: the status text stays as it is.
       const QString text = StatusText->text();
-      resize(width(), height() + grow);
+      ResizeForPicture(QSize(width(), height() + grow));
       StatusText->setText(text);
     }
     LayoutChildren();
@@ -195,11 +195,18 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void TForm2::ResizeForPicture(QSize size) {
+  ownSize_ = size;
+  resize(size);
+}
+
 void TForm2::resizeEvent(QResizeEvent* event) {
   LayoutChildren();
   QWidget::resizeEvent(event);
   FormResize();
-  LayoutStatus(false);
+  // A size this window chose itself (which may arrive later, from the window system) keeps the
+  // picture's room when the status needs another line; one the user chose is left as it is.
+  LayoutStatus(event->size() == ownSize_);
 }
 
 QRect TForm2::ScreenRoom() const {
@@ -212,7 +219,7 @@ QRect TForm2::ScreenRoom() const {
 
 void TForm2::FitToPicture() {
   const QRect room = ScreenRoom();
-  resize(ClientSizeForPicture(Picture().size(), room.size(), StatusHeight(), kNarrowestWidth));
+  ResizeForPicture(ClientSizeForPicture(Picture().size(), room.size(), StatusHeight(), kNarrowestWidth));
   if (centredOnce_) move(KeptInside(QRect(pos(), size()), room).topLeft());
 }
 
@@ -329,7 +336,7 @@ void TForm2::WidenForStatusTexts() {
   for (QLabel* t : {StatusText, NoticeText, Check ? Check->Summary : nullptr})
     if (t) needed = std::max(needed, t->sizeHint().width() + kStatusBarSlack);
   needed = std::min(needed, ScreenRoom().width());
-  if (width() < needed) resize(needed, height());
+  if (width() < needed) ResizeForPicture(QSize(needed, height()));
   LayoutStatus(true);
 }
 
@@ -360,6 +367,7 @@ void TForm2::iletheimage1Click() {
   Image1->SetPicture(sheet);
   ShowPictureSize();
   SetState(PictureState{PictureKind::Sheet});
+  FitToPicture();
   const double mmPerInch = static_cast<double>(MmPerInch);
   SheetWidthMm = Product32(cols, framWidth);
   SheetHeightMm = Product32(rows, framHeight);
@@ -376,6 +384,7 @@ void TForm2::TileOnPaper() {
   Image1->SetPicture(sheet.picture);
   ShowPictureSize();
   SetState(sheet.state);
+  FitToPicture();
   const double mmPerInch = static_cast<double>(MmPerInch);
   SheetWidthMm = sheet.state.paperWidthMm;
   SheetHeightMm = sheet.state.paperHeightMm;
@@ -418,6 +427,7 @@ void TForm2::UNDO1Click() {
     BL->Get(0, Picture());
     // The state and caption come back with the picture; should the list have been changed
     // from outside, the record no longer matches and the state stays as it is.
+    const PictureKind kind = State.kind;
     if (history_.size() == size_t(BL->Count())) {
       State = history_.front().state;
       Tiled = State.kind != PictureKind::SinglePhoto;
@@ -427,6 +437,8 @@ void TForm2::UNDO1Click() {
       history_.clear();
     }
     BL->Delete(0);
+    // Back to a photo from a sheet, or the other way: the window fits what it shows now.
+    if (State.kind != kind) FitToPicture();
     PictureChanged();
     return;
   }

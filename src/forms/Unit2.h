@@ -115,6 +115,8 @@ class TForm2 : public QWidget {
   void LayoutStatus(bool keepPicture);
   // After a change of the picture: its size in the status text, and the photo check again.
   void PictureChanged();
+  // Resizes the window for its picture or its texts (not as the user does).
+  void ResizeForPicture(QSize size);
   void SetState(const PictureState& state);
   // The state and caption of each undo snapshot, index for index with BL.
   struct Recorded {
@@ -125,6 +127,7 @@ class TForm2 : public QWidget {
   void LayoutChildren();
   bool centredOnce_ = false;
   int statusLines_ = 1;
+  QSize ownSize_;  // the size this window last chose for itself
   bool layingStatus_ = false;
 };
 
