@@ -2,40 +2,15 @@
 // window brings it back as it was, also after a drag replaced it or the window was resized;
 // Ctrl+R without a marking says what to do.
 #include "FormsFixture.h"
+#include "MarkingShown.h"
 
 #include <QSignalSpy>
-#include <sstream>
 
 #include "forms/HeadSuggestion.h"
 #include "forms/MarkingUndo.h"
 
 using namespace kadrio;
 using namespace kadrio::test;
-
-namespace {
-
-// The crown at (0.46 w, 0.29 h), the chin at 0.59 h: on a 1080 x 682 photo shown at 540 x 341
-// the drag (250, 100) -> (250, 200).
-std::optional<vision::HeadSuggestion> HeadAtFractions(const QImage& p) {
-  return vision::HeadSuggestion{501.0 / 1080 * p.width(), 201.0 / 682 * p.height(), 401.0 / 682 * p.height()};
-}
-
-std::string MarkingShown() {
-  const TForm1& f = *Form1;
-  std::ostringstream s;
-  auto rect = [&s](const QRect& r) { s << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height() << "; "; };
-  s << "shown " << f.Shape1->isVisible() << f.Shape2->isVisible() << f.Label7->isVisible() << f.Label8->isVisible()
-    << "; bar ";
-  rect(f.Shape1->geometry());
-  s << "frame ";
-  rect(f.Shape2->geometry());
-  s << "caption " << f.windowTitle().toStdString() << "; " << f.Label7->text().toStdString() << "; "
-    << f.Label8->text().toStdString() << "; down " << f.DownX << ',' << f.DownY << " up " << f.UpY << "; px/mm "
-    << double(f.PixelsPerMm) << "; field " << f.SizeVal->Value();
-  return s.str();
-}
-
-}  // namespace
 
 class MarkingUndo : public FormsTest {
  protected:
