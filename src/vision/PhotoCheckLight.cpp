@@ -2,6 +2,7 @@
 // person mask.
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <cmath>
 
 #include <opencv2/imgproc.hpp>
@@ -53,6 +54,15 @@ cv::Vec3d Lab(cv::Vec3d rgb) {
   const cv::Vec3f v = lab.at<cv::Vec3f>(0, 0);
   return {v[0], v[1], v[2]};
 }
+
+}  // namespace
+
+void PrepareColourTables() {
+  static std::once_flag once;
+  std::call_once(once, [] { (void)Lab({128, 128, 128}); });
+}
+
+namespace {
 
 double DeltaE(cv::Vec3d a, cv::Vec3d b) { return cv::norm(a - b); }
 
