@@ -80,7 +80,7 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
     }
     if (options.check)
       made.check = CheckAgainst(single.picture, photoDensity.reason.isEmpty() ? photoDensity.dpi : 0, settings,
-                                fileFacts);
+                                fileFacts, single.enlargement);
     if (options.makeSheet) {
       SheetPicture sheet;
       sheet.picture = std::move(single.picture);

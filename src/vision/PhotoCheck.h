@@ -52,6 +52,8 @@ struct PhotoRules {
   std::optional<double> eyeLineMaxMm;  // states it (both or neither)
   PixelsRule pixels;                   // Pixels (none: no rule)
   int32_t maxKb = 0;                   // Max_KB (0: no limit)
+  double enlargement = 1;              // how much the cut was enlarged to make the photo, when the
+                                       // one who made it knows (1: not enlarged, or not known)
 };
 
 // What is known of the photo's file, for the file checks; a capture not yet saved has none.
