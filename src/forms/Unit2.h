@@ -19,6 +19,9 @@ class PhotoCheckPanel;
 // True exactly while the result picture is a sheet (of Cols x Rows or for photo paper).
 extern bool Tiled;
 
+// The height of one line of the status bar.
+inline constexpr int kResultStatusLineHeight = 23;
+
 class TForm2 : public QWidget {
   Q_OBJECT
  public:
