@@ -270,9 +270,11 @@ void TForm1::Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, int, i
   // The press's shape was hidden by the press; its release may come here instead.
   if (button == Qt::LeftButton) dragFromSuggestion_ = false;
   if (button == Qt::RightButton || !PhotoLoaded()) return;
-  if (DownY == 0) return SayMarkingTaken(*this);
-  UpY = y;
-  if (UpY - DownY < kMinimumMarkPixels) return SayMarkingTaken(*this);
+  if (DownY != 0) UpY = y;
+  if (DownY == 0 || UpY - DownY < kMinimumMarkPixels) {
+    SayMarkingTaken(*this);  // a click that laid no marking may have taken one away
+    return;
+  }
   // MarkHead refuses a Min below 1 before anything moves.
   Overlay.Show(MarkHead(DownX, DownY, UpY, CurrentFrameTemplate()));
   Overlay.ShowNotice(QString());
