@@ -53,7 +53,7 @@ void AnswerDialogs() {
     std::fprintf(stderr, "error box: %s: %s\n", qPrintable(caption), qPrintable(text));
   };
   h.plainMessage = [](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); };
-  h.openPicture = [](QWidget*, const QString&, const QString&) { return QString(); };
+  h.openPicture = [](QWidget*, const QString&, const QString&, const QString&) { return QString(); };
   h.savePicture = [](QWidget*, const QString&, const QString&, const QString&) { return QString(); };
   h.printerSetup = [](QPrinter&, QWidget*) { return false; };
 }

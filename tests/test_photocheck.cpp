@@ -159,6 +159,7 @@ TEST(PhotoCheck, EveryCheckIsReportedInOrder) {
     }
   }
   EXPECT_EQ(Find(r, "faces").verdict, Verdict::Pass);
+  EXPECT_EQ(Find(r, "faces").unit, "face");  // read as "1 face"
 }
 
 TEST(PhotoCheck, NoFaceLeavesTheFaceChecksUncheckedWithTheReason) {
@@ -166,6 +167,7 @@ TEST(PhotoCheck, NoFaceLeavesTheFaceChecksUncheckedWithTheReason) {
   wall.fill(qRgb(230, 230, 230));
   const PhotoReport r = Check(wall);
   EXPECT_EQ(Find(r, "faces").verdict, Verdict::Fail);
+  EXPECT_EQ(Find(r, "faces").unit, "faces");  // "0 faces"
   EXPECT_EQ(Find(r, "roll").verdict, Verdict::NotChecked);
   EXPECT_EQ(Find(r, "roll").advice, "No face was found");
   EXPECT_EQ(r.verdict, Verdict::Fail);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "DropFile.h"
+#include "MarkingShown.h"
 #include "forms/HeadSuggestion.h"
 #include "imaging/DisplayPoint.h"
 
@@ -78,29 +79,6 @@ class FakeFinder {
   std::vector<const uchar*> pixels_;
   std::vector<bool> cancelled_;
 };
-
-// The head at fixed fractions of the picture: crown at (0.4639 w, 0.2947 h), chin at 0.5880 h.
-// On a 1080 x 682 photo shown at 540 x 341 that is the drag (250, 100) -> (250, 200).
-std::optional<vision::HeadSuggestion> HeadAtFractions(const QImage& p) {
-  return vision::HeadSuggestion{501.0 / 1080 * p.width(), 201.0 / 682 * p.height(), 401.0 / 682 * p.height()};
-}
-
-// Everything a marking shows, and the state the head-size steps and nudges work from.
-std::string MarkingShown() {
-  const TForm1& f = *Form1;
-  std::ostringstream s;
-  auto rect = [&s](const QRect& r) { s << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height() << "; "; };
-  s << "shown " << f.Shape1->isVisible() << f.Shape2->isVisible() << f.Label7->isVisible() << f.Label8->isVisible()
-    << "; bar ";
-  rect(f.Shape1->geometry());
-  s << "frame ";
-  rect(f.Shape2->geometry());
-  s << "caption " << f.windowTitle().toStdString() << "; size " << f.Label7->text().toStdString() << " at "
-    << f.Label7->x() << ',' << f.Label7->y() << "; margin " << f.Label8->text().toStdString() << " at "
-    << f.Label8->x() << ',' << f.Label8->y() << "; down " << f.DownX << ',' << f.DownY << " up " << f.UpY
-    << "; px/mm " << double(f.PixelsPerMm) << "; field " << f.SizeVal->Value();
-  return s.str();
-}
 
 }  // namespace
 
