@@ -1,0 +1,123 @@
+#include "formats/HeicDecode.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "formats/FormatSupport.h"
+#include "formats/HeifHevcLayout.h"
+#include "formats/HevcDecoder.h"
+#include "formats/YCbCrToBgr.h"
+
+namespace kadrio::formats {
+
+namespace {
+
+// Where canvas pixel (x, y) lands after the turns: (ax x + bx y + cx, ay x + by y + cy) on a
+// picture of width x height.
+struct Orientation {
+  int width = 0, height = 0;
+  int ax = 1, bx = 0, cx = 0;
+  int ay = 0, by = 1, cy = 0;
+};
+
+Orientation Orient(int width, int height, const std::vector<HeifTurn>& turns) {
+  Orientation o;
+  o.width = width;
+  o.height = height;
+  for (const HeifTurn& turn : turns) {
+    // Each step maps the current (u, v) on w x h anew; the linear forms are composed.
+    const Orientation was = o;
+    const int w = was.width, h = was.height;
+    auto set = [&](int uu, int uv, int u1, int vu, int vv, int v1) {
+      // new u = uu u + uv v + u1, new v = vu u + vv v + v1, with u and v the forms of `was`
+      o.ax = uu * was.ax + uv * was.ay, o.bx = uu * was.bx + uv * was.by, o.cx = uu * was.cx + uv * was.cy + u1;
+      o.ay = vu * was.ax + vv * was.ay, o.by = vu * was.bx + vv * was.by, o.cy = vu * was.cx + vv * was.cy + v1;
+    };
+    if (turn.kind == HeifTurn::Mirror) {
+      // libheif reads axis 0 as a vertical flip (top and bottom swap) and 1 as a horizontal one
+      if (turn.value == 0) set(1, 0, 0, 0, -1, h - 1);
+      else set(-1, 0, w - 1, 0, 1, 0);
+    } else if (turn.value == 1) {                       // a quarter turn anticlockwise
+      set(0, 1, 0, -1, 0, w - 1);
+      o.width = h, o.height = w;
+    } else if (turn.value == 2) {
+      set(-1, 0, w - 1, 0, -1, h - 1);
+    } else if (turn.value == 3) {                       // three quarters anticlockwise: a quarter clockwise
+      set(0, -1, h - 1, 1, 0, 0);
+      o.width = h, o.height = w;
+    }
+  }
+  return o;
+}
+
+// Calls work(0) .. work(count - 1) on up to `threads` threads, the calling one among them.
+void OnThreads(int threads, const std::function<void(int)>& work, int count) {
+  std::atomic<int> next{0};
+  auto run = [&] {
+    for (int i = next++; i < count; i = next++) work(i);
+  };
+  std::vector<std::thread> helpers;
+  for (int t = 1; t < std::min(threads, count); ++t) {
+    try {
+      helpers.emplace_back(run);
+    } catch (const std::system_error&) {
+      break;  // no more threads: the ones running share the rest
+    }
+  }
+  run();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace
+
+std::optional<QImage> DecodeHeic(const QByteArray& file) {
+  const std::optional<HevcLayout> layout = ReadHevcLayout(file);
+  if (!layout) return std::nullopt;
+  const std::optional<ColourTables> tables = ColourTablesFor(layout->matrix, layout->fullRange);
+  if (!tables) return std::nullopt;
+  CheckPictureSize(layout->tileWidth, layout->tileHeight);
+  const Orientation o = Orient(layout->width, layout->height, layout->turns);
+  QImage picture = NewPicture(o.width, o.height, QImage::Format_BGR888);
+
+  Placement place;
+  place.base = picture.bits();
+  const ptrdiff_t line = picture.bytesPerLine();
+  place.stepX = ptrdiff_t(o.ax) * 3 + ptrdiff_t(o.ay) * line;
+  place.stepY = ptrdiff_t(o.bx) * 3 + ptrdiff_t(o.by) * line;
+  const int threads = ProcessorsAllowed();
+
+  if (layout->tiles.size() == 1) {
+    place.origin = ptrdiff_t(o.cx) * 3 + ptrdiff_t(o.cy) * line;
+    const int w = layout->width, h = layout->height;
+    const bool ok = DecodeHevc(layout->tiles[0], layout->tileWidth, layout->tileHeight, threads > 1 ? threads : 0,
+                               [&](const YCbCrPlanes& planes) {
+                                 const int bands = std::max(1, std::min(threads * 4, h / 16));
+                                 OnThreads(threads, [&](int band) {
+                                   ConvertToBgr(planes, *tables, 0, w, h * band / bands, h * (band + 1) / bands, place);
+                                 }, bands);
+                               });
+    if (!ok) return std::nullopt;
+    return picture;
+  }
+
+  std::atomic<bool> failed{false};
+  OnThreads(threads, [&](int index) {
+    if (failed) return;
+    const int column = index % layout->columns, row = index / layout->columns;
+    const int x0 = column * layout->tileWidth, y0 = row * layout->tileHeight;
+    const int w = std::min(layout->tileWidth, layout->width - x0), h = std::min(layout->tileHeight, layout->height - y0);
+    Placement tile = place;
+    tile.origin = ptrdiff_t(o.ax * x0 + o.bx * y0 + o.cx) * 3 + ptrdiff_t(o.ay * x0 + o.by * y0 + o.cy) * line;
+    const bool ok = DecodeHevc(layout->tiles[size_t(index)], layout->tileWidth, layout->tileHeight, 0,
+                               [&](const YCbCrPlanes& planes) { ConvertToBgr(planes, *tables, 0, w, 0, h, tile); });
+    if (!ok) failed = true;
+  }, int(layout->tiles.size()));
+  if (failed) return std::nullopt;
+  return picture;
+}
+
+}  // namespace kadrio::formats

@@ -1,0 +1,172 @@
+#include "formats/HevcDecoder.h"
+
+#include <libde265/de265.h>
+#include <sched.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kadrio::formats {
+
+namespace {
+
+struct DecoderFree {
+  void operator()(de265_decoder_context* c) const { de265_free_decoder(c); }
+};
+
+// The NAL units of an hvcC record (parameter sets) followed by those of the item's data.
+std::vector<std::pair<const uint8_t*, size_t>> NalUnits(const HevcTile& tile) {
+  std::vector<std::pair<const uint8_t*, size_t>> units;
+  const std::vector<uint8_t>& c = tile.config;
+  if (c.size() < 23) return {};
+  const int lengthSize = (c[21] & 3) + 1;
+  size_t at = 23;
+  for (int array = 0, arrays = c[22]; array < arrays; ++array) {
+    if (c.size() - at < 3) return {};
+    const int count = c[at + 1] << 8 | c[at + 2];
+    at += 3;
+    for (int i = 0; i < count; ++i) {
+      if (c.size() - at < 2) return {};
+      const size_t length = size_t(c[at] << 8 | c[at + 1]);
+      at += 2;
+      if (c.size() - at < length) return {};
+      units.push_back({c.data() + at, length});
+      at += length;
+    }
+  }
+  const std::vector<uint8_t>& d = tile.data;
+  at = 0;
+  while (d.size() - at >= size_t(lengthSize)) {
+    size_t length = 0;
+    for (int i = 0; i < lengthSize; ++i) length = length << 8 | d[at + size_t(i)];
+    at += size_t(lengthSize);
+    if (length == 0 || d.size() - at < length) return {};
+    units.push_back({d.data() + at, length});
+    at += length;
+  }
+  return units;
+}
+
+// Reads the bits of a NAL unit's payload, emulation prevention bytes removed.
+class BitReader {
+ public:
+  BitReader(const uint8_t* data, size_t size) {
+    for (size_t i = 2; i < size; ++i) {  // after the two-byte NAL header
+      if (i >= 4 && data[i] == 3 && data[i - 1] == 0 && data[i - 2] == 0) continue;
+      bytes_.push_back(data[i]);
+      if (bytes_.size() > 256) break;  // the sizes lie well within the first bytes
+    }
+  }
+  std::optional<uint32_t> Bits(int n) {
+    uint32_t value = 0;
+    for (int i = 0; i < n; ++i, ++bit_) {
+      if (bit_ / 8 >= bytes_.size()) return std::nullopt;
+      value = value << 1 | ((bytes_[bit_ / 8] >> (7 - bit_ % 8)) & 1);
+    }
+    return value;
+  }
+  std::optional<uint32_t> Golomb() {
+    int zeros = 0;
+    for (;;) {
+      const auto b = Bits(1);
+      if (!b) return std::nullopt;
+      if (*b) break;
+      if (++zeros > 31) return std::nullopt;
+    }
+    const auto rest = Bits(zeros);
+    if (!rest) return std::nullopt;
+    return uint32_t((uint64_t(1) << zeros) - 1 + *rest);
+  }
+  bool Skip(int n) { return Bits(n).has_value() || n == 0; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t bit_ = 0;
+};
+
+// The picture size a sequence parameter set declares.
+std::optional<std::pair<uint32_t, uint32_t>> SpsSize(const uint8_t* data, size_t size) {
+  BitReader r(data, size);
+  if (!r.Skip(4)) return std::nullopt;
+  const auto subLayers = r.Bits(3);
+  if (!subLayers || !r.Skip(1) || !r.Skip(96)) return std::nullopt;
+  std::vector<std::pair<bool, bool>> present;
+  for (uint32_t i = 0; i < *subLayers; ++i) {
+    const auto profile = r.Bits(1), level = r.Bits(1);
+    if (!profile || !level) return std::nullopt;
+    present.push_back({*profile != 0, *level != 0});
+  }
+  if (*subLayers > 0 && !r.Skip(2 * int(8 - *subLayers))) return std::nullopt;
+  for (const auto& [profile, level] : present)
+    if ((profile && !r.Skip(88)) || (level && !r.Skip(8))) return std::nullopt;
+  if (!r.Golomb()) return std::nullopt;
+  const auto chroma = r.Golomb();
+  if (!chroma || (*chroma == 3 && !r.Skip(1))) return std::nullopt;
+  const auto width = r.Golomb(), height = r.Golomb();
+  if (!width || !height) return std::nullopt;
+  return std::make_pair(*width, *height);
+}
+
+// Every parameter set must declare the item's size, give or take the padding to whole coding
+// blocks (at most 64 pixels), so the decoder never allocates more than the budget allowed.
+bool SizesAgree(const std::vector<std::pair<const uint8_t*, size_t>>& units, int width, int height) {
+  bool found = false;
+  for (const auto& [data, size] : units) {
+    if (size < 2 || ((data[0] >> 1) & 0x3f) != 33) continue;
+    const auto declared = SpsSize(data, size);
+    if (!declared || declared->first < uint32_t(width) || declared->second < uint32_t(height) ||
+        declared->first > uint32_t(width) + 64 || declared->second > uint32_t(height) + 64)
+      return false;
+    found = true;
+  }
+  return found;
+}
+
+}  // namespace
+
+int ProcessorsAllowed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+bool DecodeHevc(const HevcTile& tile, int width, int height, int threads,
+                const std::function<void(const YCbCrPlanes&)>& use) {
+  const auto units = NalUnits(tile);
+  if (units.empty() || !SizesAgree(units, width, height)) return false;
+  std::unique_ptr<de265_decoder_context, DecoderFree> decoder(de265_new_decoder());
+  if (!decoder) return false;
+  if (threads > 0 && !de265_isOK(de265_start_worker_threads(decoder.get(), threads))) return false;
+  for (const auto& [data, size] : units)
+    if (!de265_isOK(de265_push_NAL(decoder.get(), data, int(size), 0, nullptr))) return false;
+  if (!de265_isOK(de265_flush_data(decoder.get()))) return false;
+  int more = 1;
+  while (more) {
+    more = 0;
+    if (!de265_isOK(de265_decode(decoder.get(), &more))) return false;
+    const de265_image* image = de265_get_next_picture(decoder.get());
+    if (!image) continue;
+    YCbCrPlanes planes;
+    const de265_chroma chroma = de265_get_chroma_format(image);
+    if (chroma == de265_chroma_mono) return false;
+    planes.shiftX = chroma == de265_chroma_444 ? 0 : 1;
+    planes.shiftY = chroma == de265_chroma_420 ? 1 : 0;
+    planes.width = de265_get_image_width(image, 0);
+    planes.height = de265_get_image_height(image, 0);
+    if (planes.width < width || planes.height < height) return false;
+    for (int c = 0; c < 3; ++c) {
+      if (de265_get_bits_per_pixel(image, c) != 8) return false;
+      planes.plane[c] = de265_get_image_plane(image, c, &planes.stride[c]);
+      if (!planes.plane[c]) return false;
+      const int w = de265_get_image_width(image, c), h = de265_get_image_height(image, c);
+      if (w < (width + planes.shiftX) >> planes.shiftX || h < (height + planes.shiftY) >> planes.shiftY) return false;
+    }
+    use(planes);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kadrio::formats

@@ -1,0 +1,27 @@
+#pragma once
+// One HEVC coded picture (a HEIF image item) decoded with libde265.
+#include <functional>
+
+#include "formats/HeifHevcLayout.h"
+
+namespace kadrio::formats {
+
+// A decoded picture's planes, valid while the callback that receives them runs.
+struct YCbCrPlanes {
+  const uint8_t* plane[3] = {};
+  int stride[3] = {};
+  int width = 0, height = 0;  // of the luma plane
+  int shiftX = 1, shiftY = 1;  // chroma subsampling: 4:2:0 is 1, 1
+};
+
+// Decodes the tile, with `threads` worker threads of the decoder's own (its wavefront rows and
+// filters in parallel; 0 decodes on the calling thread), and hands the picture to `use`. False,
+// without calling `use`, when the data cannot be decoded, the picture it declares is not the
+// size the file gives it (`width` x `height`, at most one coding block more), or is not 8-bit.
+bool DecodeHevc(const HevcTile& tile, int width, int height, int threads,
+                const std::function<void(const YCbCrPlanes&)>& use);
+
+// The number of processors this process may run on (its affinity mask), at least 1.
+int ProcessorsAllowed();
+
+}  // namespace kadrio::formats
