@@ -72,15 +72,9 @@ void OnThreads(int threads, const std::function<void(int)>& work, int count) {
   for (std::thread& helper : helpers) helper.join();
 }
 
-}  // namespace
-
-std::optional<QImage> DecodeHeic(const QByteArray& file) {
-  const std::optional<HevcLayout> layout = ReadHevcLayout(file);
-  if (!layout) return std::nullopt;
-  const std::optional<ColourTables> tables = ColourTablesFor(layout->matrix, layout->fullRange);
-  if (!tables) return std::nullopt;
-  CheckPictureSize(layout->tileWidth, layout->tileHeight);
-  const Orientation o = Orient(layout->width, layout->height, layout->turns);
+// Decodes the tiles into the picture; nothing when one of them does not decode.
+std::optional<QImage> Decode(const HevcLayout& layout, const ColourTables& tables) {
+  const Orientation o = Orient(layout.width, layout.height, layout.turns);
   QImage picture = NewPicture(o.width, o.height, QImage::Format_BGR888);
 
   Placement place;
@@ -90,14 +84,14 @@ std::optional<QImage> DecodeHeic(const QByteArray& file) {
   place.stepY = ptrdiff_t(o.bx) * 3 + ptrdiff_t(o.by) * line;
   const int threads = ProcessorsAllowed();
 
-  if (layout->tiles.size() == 1) {
+  if (layout.tiles.size() == 1) {
     place.origin = ptrdiff_t(o.cx) * 3 + ptrdiff_t(o.cy) * line;
-    const int w = layout->width, h = layout->height;
-    const bool ok = DecodeHevc(layout->tiles[0], layout->tileWidth, layout->tileHeight, threads > 1 ? threads : 0,
+    const int w = layout.width, h = layout.height;
+    const bool ok = DecodeHevc(layout.tiles[0], layout.tileWidth, layout.tileHeight, threads > 1 ? threads : 0,
                                [&](const YCbCrPlanes& planes) {
                                  const int bands = std::max(1, std::min(threads * 4, h / 16));
                                  OnThreads(threads, [&](int band) {
-                                   ConvertToBgr(planes, *tables, 0, w, h * band / bands, h * (band + 1) / bands, place);
+                                   ConvertToBgr(planes, tables, 0, w, h * band / bands, h * (band + 1) / bands, place);
                                  }, bands);
                                });
     if (!ok) return std::nullopt;
@@ -107,17 +101,42 @@ std::optional<QImage> DecodeHeic(const QByteArray& file) {
   std::atomic<bool> failed{false};
   OnThreads(threads, [&](int index) {
     if (failed) return;
-    const int column = index % layout->columns, row = index / layout->columns;
-    const int x0 = column * layout->tileWidth, y0 = row * layout->tileHeight;
-    const int w = std::min(layout->tileWidth, layout->width - x0), h = std::min(layout->tileHeight, layout->height - y0);
+    const int column = index % layout.columns, row = index / layout.columns;
+    const int x0 = column * layout.tileWidth, y0 = row * layout.tileHeight;
+    const int w = std::min(layout.tileWidth, layout.width - x0), h = std::min(layout.tileHeight, layout.height - y0);
     Placement tile = place;
     tile.origin = ptrdiff_t(o.ax * x0 + o.bx * y0 + o.cx) * 3 + ptrdiff_t(o.ay * x0 + o.by * y0 + o.cy) * line;
-    const bool ok = DecodeHevc(layout->tiles[size_t(index)], layout->tileWidth, layout->tileHeight, 0,
-                               [&](const YCbCrPlanes& planes) { ConvertToBgr(planes, *tables, 0, w, 0, h, tile); });
+    const bool ok = DecodeHevc(layout.tiles[size_t(index)], layout.tileWidth, layout.tileHeight, 0,
+                               [&](const YCbCrPlanes& planes) { ConvertToBgr(planes, tables, 0, w, 0, h, tile); });
     if (!ok) failed = true;
-  }, int(layout->tiles.size()));
+  }, int(layout.tiles.size()));
   if (failed) return std::nullopt;
   return picture;
+}
+
+}  // namespace
+
+std::optional<QImage> DecodeHeic(const QByteArray& file) {
+  std::optional<HevcLayout> layout = ReadHevcLayout(file);
+  if (!layout) return std::nullopt;
+  const std::optional<ColourTables> tables = ColourTablesFor(layout->matrix, layout->fullRange);
+  if (!tables) return std::nullopt;
+  CheckPictureSize(layout->tileWidth, layout->tileHeight);
+  if (layout->grid) {
+    // Tiles are coded at the size their items give.
+    for (const HevcTile& tile : layout->tiles)
+      if (CodedSize(tile) != std::make_pair(layout->tileWidth, layout->tileHeight)) return std::nullopt;
+  } else {
+    // A single picture is shown as coded; its item may give that size after the turns (libheif
+    // 1.15 writes it so).
+    const auto coded = CodedSize(layout->tiles[0]);
+    if (!coded || (*coded != std::make_pair(layout->width, layout->height) &&
+                   *coded != std::make_pair(layout->height, layout->width)))
+      return std::nullopt;
+    layout->width = layout->tileWidth = coded->first;
+    layout->height = layout->tileHeight = coded->second;
+  }
+  return Decode(*layout, *tables);
 }
 
 }  // namespace kadrio::formats

@@ -215,6 +215,7 @@ std::optional<HevcLayout> Describe(const ByteView& v, const Meta& meta) {
     const auto where = meta.locations.find(meta.primary);
     const auto tiles = meta.tilesOf.find(meta.primary);
     if (where == meta.locations.end() || tiles == meta.tilesOf.end()) return std::nullopt;
+    layout.grid = true;
     const std::vector<uint8_t> d = ItemBytes(v, where->second, meta.idat, 12);
     if (d.size() < 8 || d[0] != 0) return std::nullopt;
     const bool wide = (d[1] & 1) != 0;

@@ -26,6 +26,7 @@ struct HevcTile {
 
 struct HevcLayout {
   int width = 0, height = 0;          // the canvas before the turns
+  bool grid = false;                  // a grid item, or a single picture
   int columns = 1, rows = 1;          // of tiles; 1 x 1 for a single picture
   int tileWidth = 0, tileHeight = 0;  // each tile's size (ispe)
   std::vector<HevcTile> tiles;        // in rows, left to right

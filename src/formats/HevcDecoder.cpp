@@ -85,7 +85,9 @@ class BitReader {
   size_t bit_ = 0;
 };
 
-// The picture size a sequence parameter set declares.
+// The picture size a sequence parameter set declares, after its conformance window (the
+// coded picture's padding to whole blocks) is cut off. Nothing for a window that cuts from the
+// left or the top, which this decoder does not honour.
 std::optional<std::pair<uint32_t, uint32_t>> SpsSize(const uint8_t* data, size_t size) {
   BitReader r(data, size);
   if (!r.Skip(4)) return std::nullopt;
@@ -103,27 +105,38 @@ std::optional<std::pair<uint32_t, uint32_t>> SpsSize(const uint8_t* data, size_t
   if (!r.Golomb()) return std::nullopt;
   const auto chroma = r.Golomb();
   if (!chroma || (*chroma == 3 && !r.Skip(1))) return std::nullopt;
-  const auto width = r.Golomb(), height = r.Golomb();
-  if (!width || !height) return std::nullopt;
-  return std::make_pair(*width, *height);
+  const auto width = r.Golomb(), height = r.Golomb(), window = r.Bits(1);
+  if (!width || !height || !window) return std::nullopt;
+  uint64_t w = *width, h = *height;
+  if (*window) {
+    const auto left = r.Golomb(), right = r.Golomb(), top = r.Golomb(), bottom = r.Golomb();
+    if (!left || !right || !top || !bottom || *left || *top) return std::nullopt;
+    const uint64_t unitX = *chroma == 1 || *chroma == 2 ? 2 : 1, unitY = *chroma == 1 ? 2 : 1;
+    if (unitX * *right >= w || unitY * *bottom >= h) return std::nullopt;
+    w -= unitX * *right;
+    h -= unitY * *bottom;
+  }
+  if (w > 65535 || h > 65535) return std::nullopt;
+  return std::make_pair(uint32_t(w), uint32_t(h));
 }
 
-// Every parameter set must declare the item's size, give or take the padding to whole coding
-// blocks (at most 64 pixels), so the decoder never allocates more than the budget allowed.
-bool SizesAgree(const std::vector<std::pair<const uint8_t*, size_t>>& units, int width, int height) {
-  bool found = false;
+// The one size every parameter set of the tile declares.
+std::optional<std::pair<int, int>> DeclaredSize(const std::vector<std::pair<const uint8_t*, size_t>>& units) {
+  std::optional<std::pair<int, int>> found;
   for (const auto& [data, size] : units) {
     if (size < 2 || ((data[0] >> 1) & 0x3f) != 33) continue;
     const auto declared = SpsSize(data, size);
-    if (!declared || declared->first < uint32_t(width) || declared->second < uint32_t(height) ||
-        declared->first > uint32_t(width) + 64 || declared->second > uint32_t(height) + 64)
-      return false;
-    found = true;
+    if (!declared) return std::nullopt;
+    const std::pair<int, int> sides(int(declared->first), int(declared->second));
+    if (found && *found != sides) return std::nullopt;
+    found = sides;
   }
   return found;
 }
 
 }  // namespace
+
+std::optional<std::pair<int, int>> CodedSize(const HevcTile& tile) { return DeclaredSize(NalUnits(tile)); }
 
 int ProcessorsAllowed() {
   cpu_set_t set;
@@ -134,8 +147,9 @@ int ProcessorsAllowed() {
 
 bool DecodeHevc(const HevcTile& tile, int width, int height, int threads,
                 const std::function<void(const YCbCrPlanes&)>& use) {
+  // The decoder allocates what the parameter sets declare: that must be the size checked.
   const auto units = NalUnits(tile);
-  if (units.empty() || !SizesAgree(units, width, height)) return false;
+  if (units.empty() || DeclaredSize(units) != std::make_pair(width, height)) return false;
   std::unique_ptr<de265_decoder_context, DecoderFree> decoder(de265_new_decoder());
   if (!decoder) return false;
   if (threads > 0 && !de265_isOK(de265_start_worker_threads(decoder.get(), threads))) return false;

@@ -1,6 +1,8 @@
 #pragma once
 // One HEVC coded picture (a HEIF image item) decoded with libde265.
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "formats/HeifHevcLayout.h"
 
@@ -14,10 +16,14 @@ struct YCbCrPlanes {
   int shiftX = 1, shiftY = 1;  // chroma subsampling: 4:2:0 is 1, 1
 };
 
+// The size of the picture the tile's parameter sets declare, without the padding to whole
+// coding blocks; nothing when they cannot be read or disagree.
+std::optional<std::pair<int, int>> CodedSize(const HevcTile& tile);
+
 // Decodes the tile, with `threads` worker threads of the decoder's own (its wavefront rows and
 // filters in parallel; 0 decodes on the calling thread), and hands the picture to `use`. False,
-// without calling `use`, when the data cannot be decoded, the picture it declares is not the
-// size the file gives it (`width` x `height`, at most one coding block more), or is not 8-bit.
+// without calling `use`, when the data cannot be decoded, the picture it declares is not
+// `width` x `height` (see CodedSize), or is not 8-bit.
 bool DecodeHevc(const HevcTile& tile, int width, int height, int threads,
                 const std::function<void(const YCbCrPlanes&)>& use);
 
