@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -54,21 +55,22 @@ Orientation Orient(int width, int height, const std::vector<HeifTurn>& turns) {
   return o;
 }
 
-// Calls work(0) .. work(count - 1) on up to `threads` threads, the calling one among them.
-void OnThreads(int threads, const std::function<void(int)>& work, int count) {
+// Calls work(thread, 0) .. work(thread, count - 1) on up to `threads` threads, the calling one
+// among them; `thread` (0 .. threads - 1) tells which thread runs the item.
+void OnThreads(int threads, const std::function<void(int, int)>& work, int count) {
   std::atomic<int> next{0};
-  auto run = [&] {
-    for (int i = next++; i < count; i = next++) work(i);
+  auto run = [&](int thread) {
+    for (int i = next++; i < count; i = next++) work(thread, i);
   };
   std::vector<std::thread> helpers;
   for (int t = 1; t < std::min(threads, count); ++t) {
     try {
-      helpers.emplace_back(run);
+      helpers.emplace_back(run, t);
     } catch (const std::system_error&) {
       break;  // no more threads: the ones running share the rest
     }
   }
-  run();
+  run(0);
   for (std::thread& helper : helpers) helper.join();
 }
 
@@ -87,10 +89,11 @@ std::optional<QImage> Decode(const HevcLayout& layout, const ColourTables& table
   if (layout.tiles.size() == 1) {
     place.origin = ptrdiff_t(o.cx) * 3 + ptrdiff_t(o.cy) * line;
     const int w = layout.width, h = layout.height;
-    const bool ok = DecodeHevc(layout.tiles[0], layout.tileWidth, layout.tileHeight, threads > 1 ? threads : 0,
+    HevcDecoder decoder(threads > 1 ? threads : 0);
+    const bool ok = decoder.Decode(layout.tiles[0], layout.tileWidth, layout.tileHeight,
                                [&](const YCbCrPlanes& planes) {
                                  const int bands = std::max(1, std::min(threads * 4, h / 16));
-                                 OnThreads(threads, [&](int band) {
+                                 OnThreads(threads, [&](int, int band) {
                                    ConvertToBgr(planes, tables, 0, w, h * band / bands, h * (band + 1) / bands, place);
                                  }, bands);
                                });
@@ -99,15 +102,17 @@ std::optional<QImage> Decode(const HevcLayout& layout, const ColourTables& table
   }
 
   std::atomic<bool> failed{false};
-  OnThreads(threads, [&](int index) {
+  std::vector<std::unique_ptr<HevcDecoder>> decoders;
+  for (int t = 0; t < threads; ++t) decoders.push_back(std::make_unique<HevcDecoder>(0));
+  OnThreads(threads, [&](int thread, int index) {
     if (failed) return;
     const int column = index % layout.columns, row = index / layout.columns;
     const int x0 = column * layout.tileWidth, y0 = row * layout.tileHeight;
     const int w = std::min(layout.tileWidth, layout.width - x0), h = std::min(layout.tileHeight, layout.height - y0);
     Placement tile = place;
     tile.origin = ptrdiff_t(o.ax * x0 + o.bx * y0 + o.cx) * 3 + ptrdiff_t(o.ay * x0 + o.by * y0 + o.cy) * line;
-    const bool ok = DecodeHevc(layout.tiles[size_t(index)], layout.tileWidth, layout.tileHeight, 0,
-                               [&](const YCbCrPlanes& planes) { ConvertToBgr(planes, tables, 0, w, 0, h, tile); });
+    const bool ok = decoders[size_t(thread)]->Decode(layout.tiles[size_t(index)], layout.tileWidth, layout.tileHeight,
+                                     [&](const YCbCrPlanes& planes) { ConvertToBgr(planes, tables, 0, w, 0, h, tile); });
     if (!ok) failed = true;
   }, int(layout.tiles.size()));
   if (failed) return std::nullopt;

@@ -11,10 +11,6 @@ namespace kadrio::formats {
 
 namespace {
 
-struct DecoderFree {
-  void operator()(de265_decoder_context* c) const { de265_free_decoder(c); }
-};
-
 // The NAL units of an hvcC record (parameter sets) followed by those of the item's data.
 std::vector<std::pair<const uint8_t*, size_t>> NalUnits(const HevcTile& tile) {
   std::vector<std::pair<const uint8_t*, size_t>> units;
@@ -134,6 +130,27 @@ std::optional<std::pair<int, int>> DeclaredSize(const std::vector<std::pair<cons
   return found;
 }
 
+// Hands the decoded picture to `use` when it is an 8-bit colour picture of at least the size.
+bool Usable(const de265_image* image, int width, int height, const std::function<void(const YCbCrPlanes&)>& use) {
+  YCbCrPlanes planes;
+  const de265_chroma chroma = de265_get_chroma_format(image);
+  if (chroma == de265_chroma_mono) return false;
+  planes.shiftX = chroma == de265_chroma_444 ? 0 : 1;
+  planes.shiftY = chroma == de265_chroma_420 ? 1 : 0;
+  planes.width = de265_get_image_width(image, 0);
+  planes.height = de265_get_image_height(image, 0);
+  if (planes.width < width || planes.height < height) return false;
+  for (int c = 0; c < 3; ++c) {
+    if (de265_get_bits_per_pixel(image, c) != 8) return false;
+    planes.plane[c] = de265_get_image_plane(image, c, &planes.stride[c]);
+    if (!planes.plane[c]) return false;
+    const int w = de265_get_image_width(image, c), h = de265_get_image_height(image, c);
+    if (w < (width + planes.shiftX) >> planes.shiftX || h < (height + planes.shiftY) >> planes.shiftY) return false;
+  }
+  use(planes);
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::pair<int, int>> CodedSize(const HevcTile& tile) { return DeclaredSize(NalUnits(tile)); }
@@ -145,40 +162,36 @@ int ProcessorsAllowed() {
   return std::max(1, CPU_COUNT(&set));
 }
 
-bool DecodeHevc(const HevcTile& tile, int width, int height, int threads,
-                const std::function<void(const YCbCrPlanes&)>& use) {
+HevcDecoder::HevcDecoder(int threads) : threads_(threads) {}
+
+HevcDecoder::~HevcDecoder() {
+  if (context_) de265_free_decoder(context_);
+}
+
+bool HevcDecoder::Decode(const HevcTile& tile, int width, int height, const std::function<void(const YCbCrPlanes&)>& use) {
   // The decoder allocates what the parameter sets declare: that must be the size checked.
   const auto units = NalUnits(tile);
   if (units.empty() || DeclaredSize(units) != std::make_pair(width, height)) return false;
-  std::unique_ptr<de265_decoder_context, DecoderFree> decoder(de265_new_decoder());
-  if (!decoder) return false;
-  if (threads > 0 && !de265_isOK(de265_start_worker_threads(decoder.get(), threads))) return false;
+  if (context_) {
+    de265_reset(context_);  // the next tile starts afresh, in the buffers the last one used
+  } else {
+    context_ = de265_new_decoder();
+    if (!context_) return false;
+    if (threads_ > 0 && !de265_isOK(de265_start_worker_threads(context_, threads_))) return false;
+  }
+  de265_decoder_context* decoder = context_;
   for (const auto& [data, size] : units)
-    if (!de265_isOK(de265_push_NAL(decoder.get(), data, int(size), 0, nullptr))) return false;
-  if (!de265_isOK(de265_flush_data(decoder.get()))) return false;
+    if (!de265_isOK(de265_push_NAL(decoder, data, int(size), 0, nullptr))) return false;
+  if (!de265_isOK(de265_flush_data(decoder))) return false;
   int more = 1;
   while (more) {
     more = 0;
-    if (!de265_isOK(de265_decode(decoder.get(), &more))) return false;
-    const de265_image* image = de265_get_next_picture(decoder.get());
+    if (!de265_isOK(de265_decode(decoder, &more))) return false;
+    const de265_image* image = de265_get_next_picture(decoder);
     if (!image) continue;
-    YCbCrPlanes planes;
-    const de265_chroma chroma = de265_get_chroma_format(image);
-    if (chroma == de265_chroma_mono) return false;
-    planes.shiftX = chroma == de265_chroma_444 ? 0 : 1;
-    planes.shiftY = chroma == de265_chroma_420 ? 1 : 0;
-    planes.width = de265_get_image_width(image, 0);
-    planes.height = de265_get_image_height(image, 0);
-    if (planes.width < width || planes.height < height) return false;
-    for (int c = 0; c < 3; ++c) {
-      if (de265_get_bits_per_pixel(image, c) != 8) return false;
-      planes.plane[c] = de265_get_image_plane(image, c, &planes.stride[c]);
-      if (!planes.plane[c]) return false;
-      const int w = de265_get_image_width(image, c), h = de265_get_image_height(image, c);
-      if (w < (width + planes.shiftX) >> planes.shiftX || h < (height + planes.shiftY) >> planes.shiftY) return false;
-    }
-    use(planes);
-    return true;
+    const bool usable = Usable(image, width, height, use);
+    de265_release_next_picture(decoder);
+    return usable;
   }
   return false;
 }

@@ -20,12 +20,25 @@ struct YCbCrPlanes {
 // coding blocks; nothing when they cannot be read or disagree.
 std::optional<std::pair<int, int>> CodedSize(const HevcTile& tile);
 
-// Decodes the tile, with `threads` worker threads of the decoder's own (its wavefront rows and
-// filters in parallel; 0 decodes on the calling thread), and hands the picture to `use`. False,
-// without calling `use`, when the data cannot be decoded, the picture it declares is not
-// `width` x `height` (see CodedSize), or is not 8-bit.
-bool DecodeHevc(const HevcTile& tile, int width, int height, int threads,
-                const std::function<void(const YCbCrPlanes&)>& use);
+// A libde265 decoder, kept from one tile to the next (one per thread).
+class HevcDecoder {
+ public:
+  // `threads` worker threads of the decoder's own decode a picture's wavefront rows and its
+  // filters in parallel; 0 decodes on the calling thread.
+  explicit HevcDecoder(int threads);
+  ~HevcDecoder();
+  HevcDecoder(const HevcDecoder&) = delete;
+  HevcDecoder& operator=(const HevcDecoder&) = delete;
+
+  // Decodes the tile and hands the picture to `use`. False, without calling `use`, when the
+  // data cannot be decoded, the picture it declares is not `width` x `height` (see CodedSize),
+  // or is not an 8-bit colour picture.
+  bool Decode(const HevcTile& tile, int width, int height, const std::function<void(const YCbCrPlanes&)>& use);
+
+ private:
+  int threads_;
+  void* context_ = nullptr;  // libde265's de265_decoder_context
+};
 
 // The number of processors this process may run on (its affinity mask), at least 1.
 int ProcessorsAllowed();
