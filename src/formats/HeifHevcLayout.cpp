@@ -172,8 +172,18 @@ std::optional<HevcTile> TileOf(const ByteView& v, const Meta& meta, uint32_t ite
   if (!p.plain || !p.config || !p.hasSize || !PlainConfig(v, *p.config)) return std::nullopt;
   HevcTile tile;
   tile.config.assign(v.data() + p.config->start, v.data() + p.config->end);
-  tile.data = ItemBytes(v, where->second, meta.idat, SIZE_MAX);
-  if (tile.data.empty()) return std::nullopt;
+  const Location& at = where->second;
+  if (at.construction == 0 && at.extents.size() == 1 && at.extents[0].length > 0) {
+    const uint64_t offset = at.base + at.extents[0].offset, length = at.extents[0].length;
+    if (offset > v.size() || length > v.size() - offset) return std::nullopt;
+    tile.data = v.data() + offset;
+    tile.size = size_t(length);
+    return tile;
+  }
+  tile.gathered = ItemBytes(v, at, meta.idat, SIZE_MAX);
+  if (tile.gathered.empty()) return std::nullopt;
+  tile.data = tile.gathered.data();
+  tile.size = tile.gathered.size();
   return tile;
 }
 

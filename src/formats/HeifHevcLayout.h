@@ -21,7 +21,11 @@ struct HeifTurn {
 
 struct HevcTile {
   std::vector<uint8_t> config;  // the hvcC box's payload
-  std::vector<uint8_t> data;    // the item's coded data: NAL units, each after its length
+  // The item's coded data, NAL units each after its length: in the file itself when it lies
+  // there in one piece (as phones and libheif write it), else gathered into `gathered`.
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  std::vector<uint8_t> gathered;
 };
 
 struct HevcLayout {
@@ -36,7 +40,7 @@ struct HevcLayout {
 };
 
 // The layout of the file's primary picture, or nothing when the file is beyond the plain
-// case or its boxes cannot be followed.
+// case or its boxes cannot be followed. The tiles may point into `file`, which must outlive it.
 std::optional<HevcLayout> ReadHevcLayout(const QByteArray& file);
 
 }  // namespace kadrio::formats

@@ -31,14 +31,14 @@ std::vector<std::pair<const uint8_t*, size_t>> NalUnits(const HevcTile& tile) {
       at += length;
     }
   }
-  const std::vector<uint8_t>& d = tile.data;
+  const uint8_t* d = tile.data;
   at = 0;
-  while (d.size() - at >= size_t(lengthSize)) {
+  while (tile.size - at >= size_t(lengthSize)) {
     size_t length = 0;
     for (int i = 0; i < lengthSize; ++i) length = length << 8 | d[at + size_t(i)];
     at += size_t(lengthSize);
-    if (length == 0 || d.size() - at < length) return {};
-    units.push_back({d.data() + at, length});
+    if (length == 0 || tile.size - at < length) return {};
+    units.push_back({d + at, length});
     at += length;
   }
   return units;
