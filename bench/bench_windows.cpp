@@ -204,12 +204,13 @@ void MakePortraitFiles() {
   QImage face(QStringLiteral(KADRIO_BENCH_FACES "/monalisa.jpg"));
   if (face.isNull()) std::abort();
   QImage big = face.scaled(3024, 4032, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_BGR888);
+  // A little grain (-2..1), as a phone's denoised photo keeps.
   uint32_t seed = 5;
   for (int y = 0; y < big.height(); ++y) {
     uint8_t* row = big.scanLine(y);
     for (int x = 0; x < big.width() * 3; ++x) {
       seed = seed * 1664525u + 1013904223u;
-      const int v = row[x] + int(seed >> 29) - 4;
+      const int v = row[x] + int(seed >> 30) - 2;
       row[x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
     }
   }
@@ -220,6 +221,7 @@ void MakePortraitFiles() {
   for (const auto& [extension, bytes] : {std::pair{"jpg", jpeg}, std::pair{"heic", test::EncodeHeif(big, heic)}}) {
     QFile f(PortraitFile(extension));
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) std::abort();
+    std::printf("12 MP portrait as %s: %.1f MB\n", extension, bytes.size() / 1048576.0);
   }
 }
 
