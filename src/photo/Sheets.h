@@ -1,5 +1,5 @@
 #pragma once
-// The sheets of the command line: Cols x Rows copies without gaps, or laid on photo paper
+// The sheets made from one photo: Cols x Rows copies without gaps, or laid on photo paper
 // (--paper, --gap, --cut-lines, defaulting to Paper_Size, Paper_Gap and Cut_Lines of the
 // Settings file), and the density the result is saved with.
 #include <QImage>
@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "cli/CliSettings.h"
+#include "photo/TemplateSettings.h"
 #include "output/PrintDensity.h"
 
-namespace kadrio::cli {
+namespace kadrio::photo {
 
 struct SheetOptions {
   std::optional<QString> paper;   // "none" or "" tiles without paper whatever the Settings say
@@ -28,6 +28,13 @@ struct SheetPicture {
   int32_t cols = 1;  // a sheet: how many photos wide it is
 };
 
+// Lays cols x rows copies of the picture on the paper named by `paperText` (a Paper_Size text),
+// `gapMm` apart, with cut lines when asked, at the density the picture prints at (`framWidth`
+// the template's Width). Throws Error (a bad paper, photos that do not fit, a sheet beyond the
+// limits) before anything is allocated.
+void TileOnPaper(SheetPicture& sheet, int32_t cols, int32_t rows, const QString& paperText, int32_t gapMm,
+                 bool cutLines, int32_t framWidth);
+
 // Tiles the picture into cols x rows: on paper when a paper is given (option, else the
 // Settings' Paper_Size), otherwise as "Tile images" does without one; `emptyMessage` is the
 // refusal of a sheet without pixels. Throws Error (a bad Paper_Size, photos that do
@@ -40,4 +47,4 @@ std::string TileSheet(SheetPicture& sheet, int32_t cols, int32_t rows, const She
 // The density the picture is saved with (PrintDensity.h), the template's FramWidth for a photo.
 PictureDensity SheetDensity(const SheetPicture& sheet, int32_t framWidth);
 
-}  // namespace kadrio::cli
+}  // namespace kadrio::photo
