@@ -101,10 +101,14 @@ std::optional<QImage> Decode(const HevcLayout& layout, const ColourTables& table
     return picture;
   }
 
+  // Each thread holds one decoded tile: as many at once as would fill the canvas, so a grid of
+  // a few huge tiles never holds more than the canvas the budget allowed.
+  const int64_t tilePixels = int64_t(layout.tileWidth) * layout.tileHeight;
+  const int inFlight = int(std::clamp<int64_t>(int64_t(layout.width) * layout.height / tilePixels, 1, threads));
   std::atomic<bool> failed{false};
   std::vector<std::unique_ptr<HevcDecoder>> decoders;
-  for (int t = 0; t < threads; ++t) decoders.push_back(std::make_unique<HevcDecoder>(0));
-  OnThreads(threads, [&](int thread, int index) {
+  for (int t = 0; t < inFlight; ++t) decoders.push_back(std::make_unique<HevcDecoder>(0));
+  OnThreads(inFlight, [&](int thread, int index) {
     if (failed) return;
     const int column = index % layout.columns, row = index / layout.columns;
     const int x0 = column * layout.tileWidth, y0 = row * layout.tileHeight;
