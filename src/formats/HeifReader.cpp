@@ -19,6 +19,7 @@
 #include "formats/HeicDecode.h"
 #include "formats/HeifBoxes.h"
 #include "platform/PictureLimits.h"
+#include "platform/processors.h"
 
 namespace kadrio::formats {
 
@@ -54,7 +55,8 @@ bool Metadata(uint32_t type) {
 [[noreturn]] void FailWith(const heif_error& e, const std::string& format, uint32_t undecodable = 0) {
   std::string message = e.message ? e.message : "";
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  const std::string detail = message.empty() ? std::string() : " (" + message + ")";
+  // The library's own words are for whoever digs deeper: they go on a line of their own.
+  const std::string detail = message.empty() ? std::string() : ".\nDetail: " + message;
   if (undecodable && (e.subcode == heif_suberror_Missing_grid_images || e.code == heif_error_Unsupported_feature))
     Fail("the " + format + " picture is coded as '" + FourCCText(undecodable) +
          "', which this program cannot decode (it reads HEVC and AV1)");
@@ -79,6 +81,8 @@ bool Metadata(uint32_t type) {
       Fail("damaged " + format + " picture data" + detail);
     case heif_error_Memory_allocation_error:
       Fail("not enough memory for the " + format + " picture");
+    case heif_error_Invalid_input:
+      Fail("the " + format + " file is damaged or cut short" + detail);
     default:
       Fail("not a readable " + format + " file" + detail);
   }
@@ -152,6 +156,8 @@ QImage ReadHeifFamily(const QByteArray& bytes, const std::string& format) {
   if (!context) Fail("not enough memory for the " + format + " decoder");
   // The picture budget decides the size; the library's own limit is set no lower than its sides.
   heif_context_set_maximum_image_size_limit(context.get(), int(kMaxPictureSide) + 1);
+  // A grid's tiles are decoded on threads of the library's own: no more than the processors allowed.
+  heif_context_set_max_decoding_threads(context.get(), LibraryThreads(8));
   Check(heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr),
         format);
   heif_image_handle* rawHandle = nullptr;
