@@ -12,6 +12,7 @@
 #include "formats/HeifHevcLayout.h"
 #include "formats/HevcDecoder.h"
 #include "formats/YCbCrToBgr.h"
+#include "platform/processors.h"
 
 namespace kadrio::formats {
 
@@ -84,7 +85,7 @@ std::optional<QImage> Decode(const HevcLayout& layout, const ColourTables& table
   const ptrdiff_t line = picture.bytesPerLine();
   place.stepX = ptrdiff_t(o.ax) * 3 + ptrdiff_t(o.ay) * line;
   place.stepY = ptrdiff_t(o.bx) * 3 + ptrdiff_t(o.by) * line;
-  const int threads = ProcessorsAllowed();
+  const int threads = AllowedProcessors();
 
   if (layout.tiles.size() == 1) {
     place.origin = ptrdiff_t(o.cx) * 3 + ptrdiff_t(o.cy) * line;

@@ -1,7 +1,6 @@
 #include "formats/HevcDecoder.h"
 
 #include <libde265/de265.h>
-#include <sched.h>
 
 #include <memory>
 #include <optional>
@@ -154,13 +153,6 @@ bool Usable(const de265_image* image, int width, int height, const std::function
 }  // namespace
 
 std::optional<std::pair<int, int>> CodedSize(const HevcTile& tile) { return DeclaredSize(NalUnits(tile)); }
-
-int ProcessorsAllowed() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(1, CPU_COUNT(&set));
-}
 
 HevcDecoder::HevcDecoder(int threads) : threads_(threads) {}
 

@@ -40,7 +40,4 @@ class HevcDecoder {
   void* context_ = nullptr;  // libde265's de265_decoder_context
 };
 
-// The number of processors this process may run on (its affinity mask), at least 1.
-int ProcessorsAllowed();
-
 }  // namespace kadrio::formats
