@@ -21,9 +21,9 @@
 #include "cli/BatchInputs.h"
 #include "cli/BatchProgress.h"
 #include "cli/BatchReport.h"
-#include "cli/Check.h"
-#include "cli/CliSettings.h"
-#include "cli/PhotoPipeline.h"
+#include "photo/TemplateSettings.h"
+#include "photo/PhotoPipeline.h"
+#include "photo/PhotoRules.h"
 #include "output/JpegFit.h"
 #include "output/JpegOutput.h"
 #include "platform/errors.h"
@@ -117,7 +117,7 @@ QString JoinMessages(const QStringList& parts) {
 // Everything one run shares between its workers; each worker makes one photo at a time.
 class BatchRun {
  public:
-  BatchRun(const BatchOptions& o, TemplateSettings settings, std::vector<BatchInput> inputs,
+  BatchRun(const BatchOptions& o, photo::TemplateSettings settings, std::vector<BatchInput> inputs,
            std::map<QString, ReportRow> earlier)
       : o_(o), settings_(std::move(settings)), inputs_(std::move(inputs)), earlier_(std::move(earlier)) {
     options_.makePhoto = true;
@@ -212,12 +212,12 @@ class BatchRun {
                         .arg(photoThere ? row.output : sheetOut);
       return row;
     }
-    MadePhoto made;
+    photo::MadePhoto made;
     try {
-      made = MakePhoto(input.path, settings_, options_);
-    } catch (const PhotoFailure& e) {
-      row.status = e.kind() == PhotoFailure::Kind::Unreadable ? RowStatus::Unreadable
-                   : e.kind() == PhotoFailure::Kind::NoFace   ? RowStatus::NoFace
+      made = photo::MakePhoto(input.path, settings_, options_);
+    } catch (const photo::PhotoFailure& e) {
+      row.status = e.kind() == photo::PhotoFailure::Kind::Unreadable ? RowStatus::Unreadable
+                   : e.kind() == photo::PhotoFailure::Kind::NoFace   ? RowStatus::NoFace
                                                               : RowStatus::Failed;
       row.message = QString::fromStdString(WithFullStop(e.what()));
       return row;
@@ -233,7 +233,7 @@ class BatchRun {
       if (c.id == "head_height" && c.value && std::isfinite(*c.value)) row.headMm = *c.value;
     }
     row.verdict = QString::fromLatin1(vision::VerdictWord(made.check.verdict));
-    const EncodedFile& photo = *made.photo;
+    const photo::EncodedFile& photo = *made.photo;
     row.quality = photo.quality;
     if (!photo.fits) {
       row.message = photo.fitReport;
@@ -266,8 +266,8 @@ class BatchRun {
   }
 
   const BatchOptions& o_;
-  const TemplateSettings settings_;
-  PhotoOptions options_;
+  const photo::TemplateSettings settings_;
+  photo::PhotoOptions options_;
   const std::vector<BatchInput> inputs_;
   const std::map<QString, ReportRow> earlier_;
   std::vector<QString> outputs_;
@@ -285,7 +285,7 @@ class BatchRun {
 
 int RunBatch(const QStringList& args, const Streams& io) {
   const BatchOptions o = ParseBatchArguments(args);
-  const TemplateSettings settings = LoadTemplateSettings(o.settingsFile, o.templateName, io.programDir);
+  const photo::TemplateSettings settings = photo::LoadTemplateSettings(o.settingsFile, o.templateName, io.programDir);
   QStringList names = o.inputs;
   if (o.listFile) names += ReadListFile(*o.listFile);
   const std::vector<BatchInput> all = CollectInputs(names, *o.outDir);
@@ -309,7 +309,7 @@ int RunBatch(const QStringList& args, const Streams& io) {
   }
 
   std::string notice;
-  PhotoRulesOf(settings, &notice);  // a template key the check cannot use is said once, not per photo
+  photo::PhotoRulesOf(settings, &notice);  // a template key the check cannot use is said once, not per photo
   if (!notice.empty()) io.err << "kadrio-cli: " << WithFullStop(notice) << "\n";
 
   gStopRequested.store(false);

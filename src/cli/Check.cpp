@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "cli/Arguments.h"
+#include "photo/PhotoRules.h"
+#include "photo/TemplateSettings.h"
 #include "formats/PictureRegistry.h"
 #include "output/JpegHeader.h"
 #include "platform/errors.h"
@@ -95,37 +97,6 @@ void PrintJson(const vision::PhotoReport& report, const QString& file, const QSt
 
 }  // namespace
 
-vision::PhotoRules PhotoRulesOf(const TemplateSettings& s, std::string* notice) {
-  vision::PhotoRules rules;
-  rules.widthMm = s.frame.framWidth;
-  rules.heightMm = s.frame.framHeight;
-  rules.headMinMm = s.frame.min;
-  rules.headMaxMm = s.frame.max;
-  rules.pixels = s.online.pixels;
-  rules.maxKb = s.online.maxKb;
-  if (s.document.eyeLine) {
-    rules.eyeLineMinMm = s.document.eyeLine->minMm;
-    rules.eyeLineMaxMm = s.document.eyeLine->maxMm;
-  }
-  std::string said = s.document.notice.toStdString();
-  if (!s.document.background.isEmpty()) {
-    if (const auto list = vision::ParseBackgrounds(s.document.background.toStdString())) {
-      rules.background = list->front();
-      if (list->size() > 1) rules.backgrounds = *list;
-    }
-    else
-      said += (said.empty() ? "" : ". ") + ("Background \"" + s.document.background.toStdString() +
-                                           "\" is not any, nor colours from white, off-white, light grey, cream and light blue; "
-                                           "the general rules are used");
-  }
-  if (notice) *notice = said;
-  return rules;
-}
-
-std::string PhotoSummary(const QImage& photo, double dpi, const TemplateSettings& s) {
-  return vision::SummaryLine(vision::CheckPhoto(photo, dpi, PhotoRulesOf(s))).toStdString();
-}
-
 int RunCheck(const QStringList& args, const Streams& io) {
   std::optional<QString> file, templateName, settingsFile;
   bool json = false;
@@ -153,12 +124,12 @@ int RunCheck(const QStringList& args, const Streams& io) {
   if (!templateName) throw UsageError("check needs --template NAME, the template whose rules the photo is checked against");
 
   // A template that does not exist, or a file that cannot be read, is status 2.
-  TemplateSettings s;
+  photo::TemplateSettings s;
   QImage photo;
   vision::PhotoFile facts;
   double dpi = 0;
   try {
-    s = LoadTemplateSettings(settingsFile, templateName, io.programDir);
+    s = photo::LoadTemplateSettings(settingsFile, templateName, io.programDir);
     if (!QFileInfo(*file).isFile()) throw FileError("\"" + file->toStdString() + "\" is not a file that exists");
     facts.bytes = QFileInfo(*file).size();
     try {
@@ -174,7 +145,7 @@ int RunCheck(const QStringList& args, const Streams& io) {
     return 2;
   }
   std::string notice;
-  const vision::PhotoRules rules = PhotoRulesOf(s, &notice);
+  const vision::PhotoRules rules = photo::PhotoRulesOf(s, &notice);
   if (!notice.empty()) io.err << "kadrio-cli: " << WithFullStop(notice) << "\n";
 
   const vision::PhotoReport report = vision::CheckPhoto(photo, dpi, rules, facts);

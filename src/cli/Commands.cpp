@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "cli/Arguments.h"
-#include "cli/Check.h"
-#include "cli/CliSettings.h"
+#include "photo/TemplateSettings.h"
 #include "cli/Head.h"
 #include "cli/Options.h"
 #include "cli/Output.h"
-#include "cli/PhotoCut.h"
-#include "cli/PhotoPipeline.h"
-#include "cli/Sheets.h"
+#include "photo/IdentityPhoto.h"
+#include "photo/PhotoPipeline.h"
+#include "photo/Sheets.h"
 #include "cli/Steps.h"
 #include "output/JpegFit.h"
 #include "output/OnlineLimits.h"
@@ -98,17 +97,17 @@ int RunConvert(const QStringList& args, const Streams& io) {
   const bool jpeg = OutputKindOf(c.out) == OutputKind::Jpeg;
 
   // The template gives the density of a JPEG and the photo's size on paper.
-  std::optional<TemplateSettings> s;
+  std::optional<photo::TemplateSettings> s;
   if (jpeg || c.Tiles()) {
-    s = LoadTemplateSettings(c.jpeg.settingsFile, c.jpeg.templateName, io.programDir);
+    s = photo::LoadTemplateSettings(c.jpeg.settingsFile, c.jpeg.templateName, io.programDir);
     ReportNotice(s->notice, io);
   }
 
-  SheetPicture sheet;
+  photo::SheetPicture sheet;
   sheet.picture = Load(c.in);
   for (const Step& step : c.steps) {
     if (step.kind == Step::Kind::Tile)
-      ReportNotice(QString::fromStdString(TileSheet(sheet, step.a, step.b, c.sheet, *s,
+      ReportNotice(QString::fromStdString(photo::TileSheet(sheet, step.a, step.b, c.sheet, *s,
                                                     "--tile " + std::to_string(step.a) + "x" + std::to_string(step.b) +
                                                         " leaves a sheet without pixels, which has nothing to save")),
                    io);
@@ -116,7 +115,7 @@ int RunConvert(const QStringList& args, const Streams& io) {
       ApplyStep(sheet.picture, step);
   }
   JpegSettings jpegSettings;
-  if (jpeg) jpegSettings = JpegSettings{c.jpeg.quality.value_or(s->data.jpegQuality), SheetDensity(sheet, s->frame.framWidth)};
+  if (jpeg) jpegSettings = JpegSettings{c.jpeg.quality.value_or(s->data.jpegQuality), photo::SheetDensity(sheet, s->frame.framWidth)};
   const Written written = WriteWithin(sheet.picture, c.out, jpegSettings, c.jpeg.maxKb.value_or(0), io);
   if (!written.fitReport.isEmpty()) io.out << c.out.toStdString() << ": " << written.fitReport.toStdString() << "\n";
   io.out.flush();
@@ -125,10 +124,10 @@ int RunConvert(const QStringList& args, const Streams& io) {
 
 int RunPhoto(const QStringList& args, const Streams& io) {
   PhotoArgs p = ParsePhotoArgs(args);
-  const TemplateSettings s = LoadTemplateSettings(p.jpeg.settingsFile, p.jpeg.templateName, io.programDir);
+  const photo::TemplateSettings s = photo::LoadTemplateSettings(p.jpeg.settingsFile, p.jpeg.templateName, io.programDir);
   ReportNotice(s.notice, io);
-  PhotoOptions options;
-  if (p.marked) options.marking = SuggestedMarking{p.request.crownX, p.request.crownY, p.request.chinY};
+  photo::PhotoOptions options;
+  if (p.marked) options.marking = photo::SuggestedMarking{p.request.crownX, p.request.crownY, p.request.chinY};
   options.headMm = p.request.headMm;
   options.dpi = p.request.dpi;
   options.makePhoto = !p.request.sheet;
@@ -138,18 +137,18 @@ int RunPhoto(const QStringList& args, const Streams& io) {
   options.maxKb = p.jpeg.maxKb;
   options.maxKbForSheet = true;
   options.check = !p.request.sheet;
-  MadePhoto made;
+  photo::MadePhoto made;
   try {
-    made = MakePhoto(p.in, s, options);
-  } catch (const PhotoFailure& e) {
-    if (e.kind() != PhotoFailure::Kind::NoFace) throw;
-    throw Error(p.in.toStdString() + ": " + NoFaceMessage());
+    made = photo::MakePhoto(p.in, s, options);
+  } catch (const photo::PhotoFailure& e) {
+    if (e.kind() != photo::PhotoFailure::Kind::NoFace) throw;
+    throw Error(p.in.toStdString() + ": " + photo::NoFaceMessage());
   }
-  if (made.facesFound > 1) io.err << p.in.toStdString() << ": " << FacesFoundText(made.facesFound) << "\n";
+  if (made.facesFound > 1) io.err << p.in.toStdString() << ": " << photo::FacesFoundText(made.facesFound) << "\n";
   ReportNotice(QString::fromStdString(made.enlargeNotice), io);
   ReportNotice(QString::fromStdString(made.straightened), io);
   ReportNotice(QString::fromStdString(made.sheetNotice), io);
-  const EncodedFile& file = p.request.sheet ? *made.sheet : *made.photo;
+  const photo::EncodedFile& file = p.request.sheet ? *made.sheet : *made.photo;
   if (!file.fits) throw Error(file.fitReport.toStdString());
   WriteJpegFile(p.out, file.bytes);
   ReportNotice(file.densityNotice, io);

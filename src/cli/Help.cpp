@@ -1,7 +1,7 @@
 #include "cli/Help.h"
 
 #include "cli/Batch.h"
-#include "cli/CliSettings.h"
+#include "photo/TemplateSettings.h"
 #include "platform/errors.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -119,7 +119,7 @@ std::string Replace(std::string text, const std::string& mark, const std::string
 }  // namespace
 
 std::string HelpText(const QString& programDir) {
-  const SettingsLocation where = DefaultSettingsLocation(programDir);
+  const SettingsLocation where = photo::DefaultSettingsLocation(programDir);
   std::string inUse = where.path.toStdString();
   int32_t quality = DataSettings{}.jpegQuality;
   if (where.problem.isEmpty())

@@ -43,7 +43,7 @@ bool TakeJpegOption(const QStringList& args, qsizetype& i, JpegOptions& options)
   return true;
 }
 
-bool TakeSheetOption(const QStringList& args, qsizetype& i, SheetOptions& options) {
+bool TakeSheetOption(const QStringList& args, qsizetype& i, photo::SheetOptions& options) {
   const std::string option = args[i].toStdString();
   if (option == "--paper") {
     const QString text = QString::fromStdString(ValueOf(args, i, option)).trimmed();

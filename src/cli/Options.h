@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "cli/PhotoCut.h"
-#include "cli/Sheets.h"
+#include "photo/IdentityPhoto.h"
+#include "photo/Sheets.h"
 #include "cli/Steps.h"
 
 namespace kadrio::cli {
@@ -27,7 +27,7 @@ bool TakeJpegOption(const QStringList& args, qsizetype& i, JpegOptions& options)
 
 // Handles --paper SIZE, --gap MM (0..20), --cut-lines or --no-cut-lines at args[i] (moving i
 // past a value); false when args[i] is none of them. Throws UsageError for a bad value.
-bool TakeSheetOption(const QStringList& args, qsizetype& i, SheetOptions& options);
+bool TakeSheetOption(const QStringList& args, qsizetype& i, photo::SheetOptions& options);
 
 // convert IN OUT [STEP...] [options]
 struct ConvertArgs {
@@ -35,7 +35,7 @@ struct ConvertArgs {
   QString out;
   std::vector<Step> steps;
   JpegOptions jpeg;
-  SheetOptions sheet;
+  photo::SheetOptions sheet;
   bool Tiles() const;
 };
 ConvertArgs ParseConvertArgs(const QStringList& args);
@@ -45,8 +45,8 @@ struct PhotoArgs {
   QString in;
   QString out;
   JpegOptions jpeg;
-  SheetOptions sheet;
-  PhotoRequest request;
+  photo::SheetOptions sheet;
+  photo::PhotoRequest request;
   bool marked = false;  // --crown and --chin were given; else the head finder's suggestion
 };
 PhotoArgs ParsePhotoArgs(const QStringList& args);

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "cli/Arguments.h"
-#include "cli/CliSettings.h"
+#include "photo/TemplateSettings.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 
@@ -20,7 +20,7 @@ int RunTemplates(const QStringList& args, const Streams& io) {
     if (args[i] == QStringLiteral("--settings")) throw UsageError("Option --settings needs a file name");
     throw UsageError("Unknown option or word " + args[i].toStdString() + " for templates");
   }
-  const TemplateSettings current = LoadTemplateSettings(settingsFile, std::nullopt, io.programDir);
+  const photo::TemplateSettings current = photo::LoadTemplateSettings(settingsFile, std::nullopt, io.programDir);
   if (!current.notice.isEmpty()) io.err << "kadrio-cli: " << current.notice.toStdString() << "\n";
   const TIniFile ini(current.settingsPath);
   QStringList names = ini.ReadSections();

@@ -10,6 +10,7 @@
 #include "forms/Unit1.h"
 #include "imaging/DisplayPoint.h"
 #include "imaging/FrameGeometry.h"
+#include "photo/Framing.h"
 #include "platform/widgets/Application.h"
 
 namespace kadrio {
@@ -170,7 +171,7 @@ bool FitFrameInsidePhoto(TForm1& form) {
   const Box photo{shown.Left, shown.Top, shown.Right - shown.Left, shown.Bottom - shown.Top};
   const Box bar{form.DownX, form.DownY, 1, form.UpY - form.DownY};
   const FrameTemplate t = form.CurrentFrameTemplate();
-  const std::optional<int32_t> size = HeadSizeInside(bar, t, photo);
+  const std::optional<int32_t> size = photo::SuggestedHeadSize(bar, t, photo);
   if (!size) return false;
   for (int32_t steps = *size - form.SizeVal->Value(); steps > 0; --steps) form.StepHeadSize(true);
   return true;

@@ -161,6 +161,7 @@ void PhotoCheckPanel::OpenWindow() {
 
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
+#include "photo/PhotoRules.h"
 #include "settings/DocumentRules.h"
 #include "settings/SettingsPath.h"
 
@@ -172,28 +173,15 @@ void RecheckShownPicture(TForm2& form) {
     form.Check->SheetShown();
     return;
   }
-  vision::PhotoRules rules;
-  rules.widthMm = Form1->W->Value();
-  rules.heightMm = Form1->H->Value();
-  rules.headMinMm = Form1->Min->Value();
-  rules.headMaxMm = Form1->Max->Value();
+  OnlineLimits online;
   try {
-    const OnlineLimits online = Form1->CurrentOnlineLimits();
-    rules.pixels = online.pixels;
-    rules.maxKb = online.maxKb;
+    online = Form1->CurrentOnlineLimits();
   } catch (const std::exception&) {
     // Unreadable fields: the file checks go without them; saving says what is wrong.
   }
   const QString name = Form1->Country->currentText();
-  const DocumentRules doc = ReadDocumentRules(TIniFile(SettingsFilePath()), name);
-  if (doc.eyeLine) {
-    rules.eyeLineMinMm = doc.eyeLine->minMm;
-    rules.eyeLineMaxMm = doc.eyeLine->maxMm;
-  }
-  if (const auto list = vision::ParseBackgrounds(doc.background.toStdString()); list && !doc.background.isEmpty()) {
-    rules.background = list->front();
-    if (list->size() > 1) rules.backgrounds = *list;
-  }
+  const vision::PhotoRules rules =
+      photo::PhotoRulesFor(Form1->CurrentFrameTemplate(), online, ReadDocumentRules(TIniFile(SettingsFilePath()), name));
   const QImage& picture = form.Picture();
   const PictureDensity d = DensityOf(form.State, picture.width(), Form1->Cols->Value(), Form1->W->Value());
   form.Check->Check(picture, d.reason.isEmpty() ? d.dpi : 0, rules, name);

@@ -394,15 +394,14 @@ void TForm1::Cut1Click() {
     QThread::msleep(100);
   }
 
-  const CapturedPixels made =
-      fromPhoto ? CutFromPhoto(Image1->Picture(), cut, target, Straighten,
-                               NoFrame ? std::nullopt : std::optional<uint32_t>(Shape2->PenColor().rgb()))
+  const photo::CutPixels made =
+      fromPhoto ? photo::CutPhoto(Image1->Picture(), cut, target, Straighten,
+                                  NoFrame ? std::nullopt : std::optional<uint32_t>(Shape2->PenColor().rgb()))
                 : GrabWindowRegion(*this, frame, cut, target);
   Shape2->SetPenClear(false);
 
   Form2->TakeCapture(made.picture);
-  QStringList notices{made.straightened, QString::fromStdString(EnlargementNotice(cut.width, target)),
-                      SettingsNotice};
+  QStringList notices{made.straightened, QString::fromStdString(made.notice), SettingsNotice};
   notices.removeAll(QString());
   SettingsNotice.clear();  // said once
   Form2->ShowCaptureNotice(notices.join(QStringLiteral("; ")));

@@ -1,44 +1,14 @@
-#include "cli/PhotoPipeline.h"
+#include "photo/PhotoPipeline.h"
 
 #include <QImage>
 
-#include "cli/Check.h"
-#include "cli/PhotoCut.h"
 #include "formats/PictureRegistry.h"
-#include "output/JpegFit.h"
-#include "output/JpegOutput.h"
-#include "output/OnlineLimits.h"
 #include "output/PrintDensity.h"
+#include "photo/Framing.h"
+#include "photo/IdentityPhoto.h"
+#include "photo/PhotoRules.h"
 
-namespace kadrio::cli {
-
-namespace {
-
-// Encodes the picture at `quality` with the density patched in; within `maxKb` kB (1000 bytes)
-// when above 0.
-EncodedFile Encode(const QImage& picture, int32_t quality, int32_t maxKb, const PictureDensity& density) {
-  EncodedFile file;
-  file.maxKb = maxKb;
-  file.width = picture.width();
-  file.height = picture.height();
-  file.density = density;
-  if (maxKb > 0) {
-    FittedJpeg fit = FitJpeg(picture, quality, MaxKbBytes(maxKb), density.dpi, density.reason);
-    file.fits = fit.fits;
-    file.quality = fit.quality;
-    file.fitReport = FitReport(fit, maxKb);
-    if (fit.fits) file.bytes = std::move(fit.bytes);
-    if (!fit.density.densityWritten) file.densityNotice = fit.density.notice;
-    return file;
-  }
-  file.quality = JpegQualityFromSetting(quality);
-  EncodeJpeg(picture, file.quality, file.bytes);
-  const SaveJpegResult result = PatchDensityOrSayWhy(file.bytes, density.dpi, density.reason);
-  if (!result.densityWritten) file.densityNotice = result.notice;
-  return file;
-}
-
-}  // namespace
+namespace kadrio::photo {
 
 MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, const PhotoOptions& options) {
   using Kind = PhotoFailure::Kind;
@@ -66,7 +36,7 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
       FrameTemplate fit = settings.frame;
       if (request.headMm) fit.min = fit.max = *request.headMm;
       if (fit.min >= settings.frame.min && fit.max <= settings.frame.max) {
-        const std::optional<int32_t> size = HeadSizeInside(bar, fit, Box{0, 0, photo.width(), photo.height()});
+        const std::optional<int32_t> size = SuggestedHeadSize(bar, fit, Box{0, 0, photo.width(), photo.height()});
         if (!size) throw PhotoFailure(Kind::Other, kTooLittleRoomText);
         request.headMm = *size;
       }
@@ -91,12 +61,12 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
     const PictureDensity photoDensity = DensityOf(PictureState{}, made.width, 1, settings.frame.framWidth);
     std::optional<vision::PhotoFile> fileFacts;
     if (options.makePhoto) {
-      made.photo = Encode(single.picture, quality, options.maxKb.value_or(settings.online.maxKb), photoDensity);
+      made.photo = EncodePhoto(single.picture, quality, options.maxKb.value_or(settings.online.maxKb), photoDensity);
       if (made.photo->fits) fileFacts = vision::PhotoFile{made.photo->bytes.size(), true};
     }
     if (options.check)
-      made.check = vision::CheckPhoto(single.picture, photoDensity.reason.isEmpty() ? photoDensity.dpi : 0,
-                                      PhotoRulesOf(settings), fileFacts);
+      made.check = CheckAgainst(single.picture, photoDensity.reason.isEmpty() ? photoDensity.dpi : 0, settings,
+                                fileFacts);
     if (options.makeSheet) {
       SheetPicture sheet;
       sheet.picture = std::move(single.picture);
@@ -104,7 +74,7 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
           TileSheet(sheet, settings.cols, settings.rows, options.sheetOptions, settings,
                     "A sheet of " + std::to_string(settings.cols) + " x " + std::to_string(settings.rows) +
                         " photos has no pixels; check the template's Print Cols and Print Rows");
-      made.sheet = Encode(sheet.picture, quality, options.maxKbForSheet ? options.maxKb.value_or(0) : 0,
+      made.sheet = EncodePhoto(sheet.picture, quality, options.maxKbForSheet ? options.maxKb.value_or(0) : 0,
                           SheetDensity(sheet, settings.frame.framWidth));
     }
   } catch (const PhotoFailure&) {
@@ -115,4 +85,4 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
   return made;
 }
 
-}  // namespace kadrio::cli
+}  // namespace kadrio::photo

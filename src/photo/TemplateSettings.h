@@ -1,6 +1,6 @@
 #pragma once
-// The template and the global settings a command uses, read from the Settings file the
-// windows use (or one named on the command line).
+// What one template asks of a photo (frame, copies, online limits, the document's rules) and
+// the global settings, read from the Settings file the windows use (or one named on the command line).
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "settings/Settings.h"
 #include "settings/SettingsPath.h"
 
-namespace kadrio::cli {
+namespace kadrio::photo {
 
 struct TemplateSettings {
   QString settingsPath;  // the Settings file read
@@ -47,4 +47,4 @@ QStringList ClosestNames(const QString& name, const QStringList& names, int coun
 TemplateSettings LoadTemplateSettings(const std::optional<QString>& settingsFile,
                                       const std::optional<QString>& templateName, const QString& programDir);
 
-}  // namespace kadrio::cli
+}  // namespace kadrio::photo

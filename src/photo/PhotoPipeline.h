@@ -1,6 +1,6 @@
 #pragma once
 // One photo from the photo file to the finished JPEG file's bytes, the same way for
-// "kadrio-cli photo" and "kadrio-cli batch": decode, find the head (unless the marking is
+// "kadrio-cli photo" and "kadrio-cli batch" (the window cuts with photo/IdentityPhoto.h): decode, find the head (unless the marking is
 // given), lay the frame, cut at the template's size and density (straightened when the
 // Settings ask), check the photo, tile a sheet when asked, and encode within Max_KB. Writing
 // the bytes is left to the caller, which decides where they go and whether they may replace
@@ -11,15 +11,16 @@
 #include <optional>
 #include <string>
 
-#include "cli/CliSettings.h"
-#include "cli/Head.h"
-#include "cli/Sheets.h"
+#include "photo/Encode.h"
+#include "photo/HeadMarking.h"
+#include "photo/Sheets.h"
+#include "photo/TemplateSettings.h"
 #include "imaging/FrameGeometry.h"
 #include "output/PrintDensity.h"
 #include "platform/errors.h"
 #include "vision/PhotoCheck.h"
 
-namespace kadrio::cli {
+namespace kadrio::photo {
 
 struct PhotoOptions {
   std::optional<SuggestedMarking> marking;  // none: the head finder's suggestion
@@ -32,19 +33,6 @@ struct PhotoOptions {
   std::optional<int32_t> maxKb;             // kB of 1000 bytes; default: the template's Max_KB for the photo
   bool maxKbForSheet = false;               // the sheet too is kept within an explicit maxKb
   bool check = true;                        // run the photo check (else `check` stays empty)
-};
-
-// One encoded JPEG file.
-struct EncodedFile {
-  QByteArray bytes;       // empty when it does not fit maxKb
-  bool fits = true;
-  int quality = 0;        // the encoder quality of `bytes`
-  int32_t maxKb = 0;      // the limit it was fitted to (0: none)
-  QString fitReport;      // "Saved at JPEG quality 72: ..." when fitted; why not when it does not fit
-  QString densityNotice;  // why the print density could not be written; "" when it was
-  int32_t width = 0;      // the encoded picture's pixels and print density
-  int32_t height = 0;
-  PictureDensity density;
 };
 
 struct MadePhoto {
@@ -77,4 +65,4 @@ class PhotoFailure : public Error {
 // A file that does not fit maxKb is no failure here: its EncodedFile says so.
 MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, const PhotoOptions& options);
 
-}  // namespace kadrio::cli
+}  // namespace kadrio::photo

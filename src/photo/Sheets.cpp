@@ -1,12 +1,11 @@
-#include "cli/Sheets.h"
+#include "photo/Sheets.h"
 
-#include "cli/Arguments.h"
 #include "imaging/PaperSheet.h"
 #include "imaging/PaperSize.h"
 #include "imaging/Tiling.h"
 #include "platform/errors.h"
 
-namespace kadrio::cli {
+namespace kadrio::photo {
 
 std::string TileSheet(SheetPicture& sheet, int32_t cols, int32_t rows, const SheetOptions& options,
                       const TemplateSettings& settings, const std::string& emptyMessage) {
@@ -48,4 +47,4 @@ PictureDensity SheetDensity(const SheetPicture& sheet, int32_t framWidth) {
   return DensityOf(sheet.state, sheet.picture.width(), sheet.cols, framWidth);
 }
 
-}  // namespace kadrio::cli
+}  // namespace kadrio::photo

@@ -1,5 +1,5 @@
 #pragma once
-// The sheets of the command line: Cols x Rows copies without gaps, or laid on photo paper
+// The sheets made from one photo: Cols x Rows copies without gaps, or laid on photo paper
 // (--paper, --gap, --cut-lines, defaulting to Paper_Size, Paper_Gap and Cut_Lines of the
 // Settings file), and the density the result is saved with.
 #include <QImage>
@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "cli/CliSettings.h"
+#include "photo/TemplateSettings.h"
 #include "output/PrintDensity.h"
 
-namespace kadrio::cli {
+namespace kadrio::photo {
 
 struct SheetOptions {
   std::optional<QString> paper;   // "none" or "" tiles without paper whatever the Settings say
@@ -40,4 +40,4 @@ std::string TileSheet(SheetPicture& sheet, int32_t cols, int32_t rows, const She
 // The density the picture is saved with (PrintDensity.h), the template's FramWidth for a photo.
 PictureDensity SheetDensity(const SheetPicture& sheet, int32_t framWidth);
 
-}  // namespace kadrio::cli
+}  // namespace kadrio::photo

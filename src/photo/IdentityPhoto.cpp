@@ -1,4 +1,4 @@
-#include "cli/PhotoCut.h"
+#include "photo/IdentityPhoto.h"
 
 #include <cmath>
 #include <string>
@@ -10,16 +10,34 @@
 #include "vision/EyeLine.h"
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
-#include "formats/PictureRegistry.h"
+#include "platform/PictureLimits.h"
 #include "platform/errors.h"
 
-namespace kadrio::cli {
+namespace kadrio::photo {
 
 namespace {
 
 std::string SizeText(int64_t w, int64_t h) { return std::to_string(w) + " x " + std::to_string(h); }
 
 }  // namespace
+
+CutPixels CutPhoto(const QImage& photo, const Box& cut, const CaptureTarget& target, bool straighten,
+                   std::optional<uint32_t> outline) {
+  CutPixels made;
+  if (target.resample) made.notice = EnlargementNotice(cut.width, target);
+  const std::optional<vision::EyeLine> eyes = straighten ? vision::FindEyeLine(photo) : std::nullopt;
+  if (eyes && ShouldStraighten(eyes->rollDegrees)) {
+    // The one resampling of the cut levels the eye line too.
+    made.picture = CutStraightened(photo, cut, eyes->rollDegrees, eyes->centreX, eyes->centreY,
+                                   target.resample ? target.width : cut.width,
+                                   target.resample ? target.height : cut.height);
+    made.straightened = StraightenedText(eyes->rollDegrees);
+    return made;
+  }
+  made.picture = CutFrame(photo, cut, outline);
+  if (target.resample) ResizeToRect(made.picture, Rect(0, 0, target.width, target.height), 5);
+  return made;
+}
 
 IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& r, const TemplateSettings& settings) {
   if (r.crownX < 0 || r.crownX >= photo.width() || r.crownY < 0 || r.crownY >= photo.height())
@@ -60,21 +78,10 @@ IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& r, cons
   if (target.resample && (target.width < 1 || target.height < 1))
     throw Error("Image_Size " + std::to_string(settings.data.imageSize) + " leaves a photo of " +
                 SizeText(target.width, target.height) + " pixels, which has nothing to save");
-  std::optional<vision::EyeLine> eyes;
-  if (settings.data.straighten) eyes = vision::FindEyeLine(photo);
-  if (eyes && ShouldStraighten(eyes->rollDegrees)) {
-    const Box& f = result.marking.frame;
-    const int w = target.resample ? target.width : f.width, h = target.resample ? target.height : f.height;
-    if (target.resample) result.notice = EnlargementNotice(f.width, target);
-    result.picture = CutStraightened(photo, f, eyes->rollDegrees, eyes->centreX, eyes->centreY, w, h);
-    result.straightened = StraightenedText(eyes->rollDegrees).toStdString();
-  } else {
-    result.picture = CutFrame(photo, result.marking.frame);
-    if (target.resample) {
-      result.notice = EnlargementNotice(result.picture.width(), target);
-      ResizeToRect(result.picture, Rect(0, 0, target.width, target.height), 5);
-    }
-  }
+  CutPixels cut = CutPhoto(photo, result.marking.frame, target, settings.data.straighten);
+  result.picture = std::move(cut.picture);
+  result.notice = std::move(cut.notice);
+  result.straightened = cut.straightened.toStdString();
   if (r.sheet) {
     result.picture = TileImage(result.picture, settings.cols, settings.rows);
     if (result.picture.isNull())
@@ -84,4 +91,4 @@ IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& r, cons
   return result;
 }
 
-}  // namespace kadrio::cli
+}  // namespace kadrio::photo

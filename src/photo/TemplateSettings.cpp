@@ -1,4 +1,4 @@
-#include "cli/CliSettings.h"
+#include "photo/TemplateSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +9,7 @@
 #include "settings/SettingsPath.h"
 #include "platform/errors.h"
 
-namespace kadrio::cli {
+namespace kadrio::photo {
 
 namespace {
 
@@ -111,4 +111,4 @@ TemplateSettings LoadTemplateSettings(const std::optional<QString>& settingsFile
   return s;
 }
 
-}  // namespace kadrio::cli
+}  // namespace kadrio::photo

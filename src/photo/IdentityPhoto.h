@@ -1,0 +1,54 @@
+#pragma once
+// The identity photo made from the photo's own pixels: the frame laid by the marking's
+// geometry, cut out at full resolution (imaging/PhotoCut), levelled when Straighten asks,
+// resampled to the target and tiled as the settings ask. The window's capture from the photo
+// and the command line both cut here.
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "imaging/CaptureSize.h"
+#include "imaging/FrameGeometry.h"
+#include "photo/TemplateSettings.h"
+
+namespace kadrio::photo {
+
+// The pixels of one cut.
+struct CutPixels {
+  QImage picture;        // at the target's size when it resamples
+  QString straightened;  // "Straightened 4.2°" when the eye line was levelled; else empty
+  std::string notice;    // the enlargement notice when the photo holds too few pixels; else empty
+};
+
+// The photo's pixels under `cut` (in the photo's pixels), with the outline on the outermost
+// pixels when given. With `straighten` and an eye line leaning 0.5° to 15°, the cut is turned
+// about the eyes and resampled once to the target's size; otherwise it is cut and resampled
+// with Lanczos3 when the target resamples.
+CutPixels CutPhoto(const QImage& photo, const Box& cut, const CaptureTarget& target, bool straighten,
+                   std::optional<uint32_t> outline = std::nullopt);
+
+struct PhotoRequest {
+  int32_t crownX = 0;
+  int32_t crownY = 0;
+  int32_t chinY = 0;
+  bool sheet = false;
+  std::optional<int32_t> headMm;  // the head size the span stands for; the template's Min when absent
+  std::optional<int32_t> dpi;     // overrides Capture_Dpi; 0 leaves the size to Image_Size
+};
+
+struct IdentityPhoto {
+  QImage picture;
+  Marking marking;     // the frame in the photo's pixels
+  std::string notice;  // the enlargement notice when the photo holds too few pixels; else empty
+  std::string straightened;  // "Straightened 4.2°" when Straighten turned the cut; else empty
+};
+
+// Checks the crown point against the photo, the span against the shortest marking and the head
+// size against Min..Max, lays the frame with MarkHead (which refuses a Min below 1), cuts it
+// with CutPhoto at the size PixelsTargetFor gives (Pixels, Capture_Dpi, else Image_Size), and
+// tiles Cols x Rows copies when `sheet` is set.
+IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& request, const TemplateSettings& settings);
+
+}  // namespace kadrio::photo
