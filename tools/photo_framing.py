@@ -7,8 +7,8 @@ Usage: tools/photo_framing.py [--cli PATH] [--keep DIR] [--faces DIR] [--templat
                               [--jobs N] [--list]
 
 The faces: every picture of ../shared/data/faces and ../shared/data/photos beside the repository
-(when they are there) and of tests/data/faces, once each. Each face is used as it is (PNG) and
-pasted into a phone-size scene of 3024 x 4032 (a lit wall, the face at a size and place that
+(when they are there) and of tests/data/faces, once each. Each face is used as it is (PNG), with
+room made around it by repeating its edge pixels, and pasted into a phone-size scene of 3024 x 4032 (a lit wall, the face at a size and place that
 differ from face to face, a few of them near an edge), saved in turn as HEIC, AVIF, WebP and a
 sideways JPEG that its EXIF orientation sets upright (HEIC and AVIF need heif-enc, WebP cwebp;
 a format whose encoder is missing is left out).
@@ -101,6 +101,15 @@ def scene(img, index):
     return below_white(out)
 
 
+def padded(img):
+    """The face with room around it, made by repeating its edge pixels (streaks in the
+    background, as an examiner's extended copy has): half its height above and below, 0.6 of
+    its width to each side."""
+    a = np.asarray(img)
+    h, w = a.shape[:2]
+    return Image.fromarray(np.pad(a, ((h // 2, h // 2), (w * 3 // 5, w * 3 // 5), (0, 0)), mode='edge'))
+
+
 def encoders():
     return {'heic': shutil.which('heif-enc'), 'webp': shutil.which('cwebp')}
 
@@ -141,6 +150,7 @@ def inputs(out, folders):
     made = {}
     os.makedirs(os.path.join(out, 'faces'), exist_ok=True)
     os.makedirs(os.path.join(out, 'scenes'), exist_ok=True)
+    os.makedirs(os.path.join(out, 'padded'), exist_ok=True)
     kinds = ['heic', 'avif', 'webp', 'jpeg']
     for index, (stem, src) in enumerate(sorted(faces(folders).items())):
         img = Image.open(src)
@@ -149,6 +159,9 @@ def inputs(out, folders):
         path = os.path.join(out, 'faces', stem + '.png')
         img.save(path)
         made[path] = 'face'
+        path = os.path.join(out, 'padded', stem + '-padded.png')
+        padded(img).save(path)
+        made[path] = 'padded'
         kind = kinds[index % len(kinds)]
         path = save_scene(scene(img, index), os.path.join(out, 'scenes', stem + '-scene'), kind, tools)
         if path:
@@ -251,7 +264,7 @@ def main():
         shutil.copyfile(args.settings, settings)
         rows = {}
         for t in templates:
-            for folder in ('faces', 'scenes'):
+            for folder in ('faces', 'padded', 'scenes'):
                 rows[(t, folder)] = run_batch(args.cli, os.path.join(out, folder), t, settings,
                                               os.path.join(out, 'made', t, folder), args.jobs)
 
@@ -303,8 +316,8 @@ def main():
                         (row.get('message') or '').replace('\n', '; ')))
         if args.list:
             print()
-        print('photos made from %d pictures (%d faces, %d scenes) on %s' % (
-            len(made), sum(1 for k in made.values() if k == 'face'), sum(1 for k in made.values() if k != 'face'),
+        print('photos made from %d pictures (%d faces as they are, as many with room made around them, %d scenes) on %s' % (
+            len(made), sum(1 for k in made.values() if k == 'face'), sum(1 for k in made.values() if k.startswith('scene')),
             ', '.join(templates)))
         print('%-36s' % '' + ''.join('%-16s' % t for t in templates) + 'all')
         for c in columns:
