@@ -29,14 +29,6 @@ Point OutOfTurned(Point f, const Turn& t) {
   return {t.centreX + c * dx - s * dy, t.centreY + s * dx + c * dy};
 }
 
-// How well a place meets the rules: lower is better.
-enum Level { kAllRules = 0, kCrownInside = 1, kInsideOnly = 2, kNone = 3 };
-
-struct Found {
-  Level level = kNone;
-  Placement placement;
-};
-
 // The band of the eyes' height above the bottom edge, in mm.
 struct Band {
   double lo = 0;
@@ -83,71 +75,81 @@ bool Fits(const Box& frame, int32_t photoWidth, int32_t photoHeight, const std::
   return !EdgesPast(grown, photoWidth, photoHeight, turn).Any();
 }
 
+// One head size's frame: its scale and size in pixels, and where the eyes would sit (mm above
+// its bottom edge) with the frame centred on the span, brought into the band.
+struct Sized {
+  int32_t size = 0;
+  long double scale = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  double target = 0;
+};
+
+std::optional<Sized> SizeAt(int32_t size, double span, const FrameTemplate& t, Point crown, Point eyes,
+                            const Band& inner) {
+  const long double scale = static_cast<long double>(span / size);
+  const double s = static_cast<double>(scale);
+  const double height = t.framHeight * s, width = t.framWidth * s;
+  if (!(height <= kMaxFramePixels && width <= kMaxFramePixels)) return std::nullopt;
+  Sized z{size, scale, static_cast<int32_t>(Round(width)), static_cast<int32_t>(Round(height)), 0};
+  const double centred = (crown.y + span / 2 + z.height / 2.0 - eyes.y) / s;
+  z.target = std::clamp(centred, inner.lo, inner.hi);
+  return z;
+}
+
+// The frame of `z` with the eyes `eyeMm` above its bottom edge and `across` (a share of its
+// width) off the axis, when it lies inside the photo with the crown and the chin inside it.
+std::optional<Placement> Try(const Sized& z, double eyeMm, double across, Point crown, Point chin, Point eyes,
+                             const Band& band, int32_t photoWidth, int32_t photoHeight, const std::optional<Turn>& turn) {
+  const double s = static_cast<double>(z.scale);
+  const Box frame{static_cast<int32_t>(Round(eyes.x - z.width / 2.0 + across * z.width)),
+                  static_cast<int32_t>(Round(eyes.y + eyeMm * s - z.height)), z.width, z.height};
+  if (!Fits(frame, photoWidth, photoHeight, turn)) return std::nullopt;
+  if (crown.y - frame.top < kCrownRoomMm * s || frame.top + frame.height < chin.y) return std::nullopt;
+  const double eyesMm = (frame.top + frame.height - eyes.y) / s;
+  return Placement{frame, z.size, z.scale, turn.has_value(), eyesMm >= band.lo && eyesMm <= band.hi};
+}
+
 // The best place for the frame in the photo (turned by `turn` when given), the points already
-// in the frame's coordinates.
-Found Search(Point crown, Point chin, Point eyes, const PlacementRules& rules, int32_t photoWidth,
-             int32_t photoHeight, const std::optional<Turn>& turn) {
-  Found best;
+// in the frame's coordinates; nothing when no frame lies inside with the crown and chin inside.
+std::optional<Placement> Search(Point crown, Point chin, Point eyes, const PlacementRules& rules,
+                                int32_t photoWidth, int32_t photoHeight, const std::optional<Turn>& turn) {
   const FrameTemplate& t = rules.frame;
   const double span = chin.y - crown.y;
-  if (t.min < 1 || t.max < t.min || !(span >= 1) || t.framWidth < 1 || t.framHeight < 1) return best;
+  if (t.min < 1 || t.max < t.min || !(span >= 1) || t.framWidth < 1 || t.framHeight < 1) return std::nullopt;
   const Band band = EyeBand(rules);
-  const double inner = std::min(1.0, (band.hi - band.lo) / 4);
+  // Kept off the band's ends, so that the check's own measure of the eyes still passes.
+  const double margin = std::min(1.0, (band.hi - band.lo) / 4);
+  const Band inner{band.lo + margin, band.hi - margin};
+  // Within the band and 3 % of the width off the axis, the check passes.
   for (int32_t size : SizesFromMiddle(t)) {
-    const long double scale = static_cast<long double>(span / size);
-    const double s = static_cast<double>(scale);
-    const double height = t.framHeight * s, width = t.framWidth * s;
-    if (!(height <= kMaxFramePixels && width <= kMaxFramePixels)) continue;
-    const int32_t w = static_cast<int32_t>(Round(width)), h = static_cast<int32_t>(Round(height));
-    // Where the frame centred on the span would put the eyes, in mm above its bottom edge.
-    const double centred = (crown.y + span / 2 + h / 2.0 - eyes.y) / s;
-    const double target = std::clamp(centred, band.lo + inner, band.hi - inner);
-    const auto place = [&](double eyeMm, double across) -> Level {
-      Box frame;
-      frame.width = w;
-      frame.height = h;
-      frame.top = static_cast<int32_t>(Round(eyes.y + eyeMm * s - h));
-      frame.left = static_cast<int32_t>(Round(eyes.x - w / 2.0 + across * w));
-      if (!Fits(frame, photoWidth, photoHeight, turn)) return kNone;
-      const bool crownInside = crown.y - frame.top >= kCrownRoomMm * s && frame.top + frame.height >= chin.y;
-      const double eyesMm = (frame.top + frame.height - eyes.y) / s;
-      const Level level = !crownInside ? kInsideOnly
-                          : (eyesMm >= band.lo && eyesMm <= band.hi) ? kAllRules
-                                                                     : kCrownInside;
-      if (level < best.level) {
-        best.level = level;
-        best.placement = Placement{frame, size, scale, turn.has_value(), level == kAllRules};
-      }
-      return level;
-    };
-    // Within the band and a few % of the width off the axis, the check still passes.
-    for (double eyeMm : Outwards(target, band.lo + inner, band.hi - inner, 0.25))
+    const std::optional<Sized> z = SizeAt(size, span, t, crown, eyes, inner);
+    if (!z) continue;
+    for (double eyeMm : Outwards(z->target, inner.lo, inner.hi, 0.25))
       for (double across : Outwards(0, -0.03, 0.03, 0.005))
-        if (place(eyeMm, across) == kAllRules) return best;
+        if (auto p = Try(*z, eyeMm, across, crown, chin, eyes, band, photoWidth, photoHeight, turn)) return p;
   }
-  if (best.level <= kCrownInside) return best;
-  // No size meets the eye line: the place nearest it that keeps the crown inside, or at least
-  // the frame inside the photo.
+  // No size meets the eye line: of each size, the place nearest it (and the axis) that the room
+  // allows; of those, the one with the eyes nearest the band (the size nearer the middle when
+  // as near).
+  std::optional<Placement> best;
+  double bestMiss = 0;
   for (int32_t size : SizesFromMiddle(t)) {
-    const long double scale = static_cast<long double>(span / size);
-    const double s = static_cast<double>(scale);
-    if (!(t.framHeight * s <= kMaxFramePixels && t.framWidth * s <= kMaxFramePixels)) continue;
-    const int32_t w = static_cast<int32_t>(Round(t.framWidth * s)), h = static_cast<int32_t>(Round(t.framHeight * s));
-    const double centred = (crown.y + span / 2 + h / 2.0 - eyes.y) / s;
-    const double target = std::clamp(centred, band.lo + inner, band.hi - inner);
-    for (double eyeMm : Outwards(target, 0, t.framHeight, 0.25))
-      for (double across : Outwards(0, -0.1, 0.1, 0.01)) {
-        Box frame{static_cast<int32_t>(Round(eyes.x - w / 2.0 + across * w)),
-                  static_cast<int32_t>(Round(eyes.y + eyeMm * s - h)), w, h};
-        if (!Fits(frame, photoWidth, photoHeight, turn)) continue;
-        const bool crownInside = crown.y - frame.top >= kCrownRoomMm * s && frame.top + frame.height >= chin.y;
-        const Level level = crownInside ? kCrownInside : kInsideOnly;
-        if (level < best.level) {
-          best.level = level;
-          best.placement = Placement{frame, size, scale, turn.has_value(), false};
-        }
-        if (level == kCrownInside) return best;
-      }
+    const std::optional<Sized> z = SizeAt(size, span, t, crown, eyes, inner);
+    if (!z) continue;
+    const auto found = [&]() -> std::optional<Placement> {
+      for (double eyeMm : Outwards(z->target, 0, t.framHeight, 0.25))
+        for (double across : Outwards(0, -0.1, 0.1, 0.01))
+          if (auto p = Try(*z, eyeMm, across, crown, chin, eyes, band, photoWidth, photoHeight, turn)) return p;
+      return std::nullopt;
+    }();
+    if (!found) continue;
+    const double eyesMm = (found->frame.top + found->frame.height - eyes.y) / static_cast<double>(z->scale);
+    const double miss = std::max({0.0, inner.lo - eyesMm, eyesMm - inner.hi});
+    if (!best || miss < bestMiss - 1e-9) {
+      best = found;
+      bestMiss = miss;
+    }
   }
   return best;
 }
@@ -191,21 +193,21 @@ PlacementOutcome PlaceSuggestedFrame(const FaceGuide& face, const PlacementRules
                                      int32_t photoHeight, const std::optional<Turn>& turn) {
   PlacementOutcome outcome;
   const Point crown{face.crownX, face.crownY}, chin{face.chinX, face.chinY}, eyes{face.eyesX, face.eyesY};
-  const Found plain = Search(crown, chin, eyes, rules, photoWidth, photoHeight, std::nullopt);
+  const std::optional<Placement> plain = Search(crown, chin, eyes, rules, photoWidth, photoHeight, std::nullopt);
   if (turn) {
-    const Found turned = Search(IntoTurned(crown, *turn), IntoTurned(chin, *turn), IntoTurned(eyes, *turn), rules,
-                                photoWidth, photoHeight, turn);
-    if (turned.level != kNone && turned.level <= plain.level) {
-      outcome.placement = turned.placement;
+    const std::optional<Placement> turned = Search(IntoTurned(crown, *turn), IntoTurned(chin, *turn),
+                                                   IntoTurned(eyes, *turn), rules, photoWidth, photoHeight, turn);
+    // Straightened, unless that costs the eye line the upright frame meets.
+    if (turned && (turned->eyesInBand || !plain || !plain->eyesInBand)) {
+      outcome.placement = turned;
       return outcome;
     }
-    outcome.turnRefused = true;
+    outcome.turnRefused = plain.has_value();
   }
-  if (plain.level != kNone) {
-    outcome.placement = plain.placement;
+  if (plain) {
+    outcome.placement = plain;
     return outcome;
   }
-  outcome.turnRefused = false;
   outcome.past = EdgesPast(SmallestFrame(crown, chin, eyes, rules.frame), photoWidth, photoHeight, std::nullopt);
   // A frame that fits nowhere yet crosses no edge at Max is wider than the room beside the face.
   if (!outcome.past.Any()) outcome.past.top = true;
