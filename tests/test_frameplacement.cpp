@@ -110,6 +110,8 @@ TEST(PlaceSuggestedFrame, KeepsTheCrownInsideWhenTheEyeLineCannotBeMet) {
   EXPECT_FALSE(o.placement->eyesInBand);
   EXPECT_GE(CrownRoomMm(face, *o.placement), kCrownRoomMm - 0.2);
   EXPECT_LT(CrownRoomMm(face, *o.placement), kCrownRoomMm + 0.5);  // pushed as far up as the crown allows
+  // A smaller head lifts the eyes further, but Min itself (29) is left to the check's margin.
+  EXPECT_EQ(o.placement->headSizeMm, 30);
 }
 
 TEST(PlaceSuggestedFrame, CentresOnTheFacesAxisNotOnTheCrownColumn) {

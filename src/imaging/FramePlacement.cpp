@@ -131,10 +131,15 @@ std::optional<Placement> Search(Point crown, Point chin, Point eyes, const Place
   }
   // No size meets the eye line: of each size, the place nearest it (and the axis) that the room
   // allows; of those, the one with the eyes nearest the band (the size nearer the middle when
-  // as near).
+  // as near). Min and Max themselves come last: there the check's own measure of the head may
+  // fall a little outside.
   std::optional<Placement> best;
   double bestMiss = 0;
-  for (int32_t size : SizesFromMiddle(t)) {
+  std::vector<int32_t> sizes = SizesFromMiddle(t);
+  if (t.max - t.min >= 2)
+    std::stable_partition(sizes.begin(), sizes.end(), [&](int32_t v) { return v != t.min && v != t.max; });
+  for (int32_t size : sizes) {
+    if (best && (size == t.min || size == t.max) && t.max - t.min >= 2) break;
     const std::optional<Sized> z = SizeAt(size, span, t, crown, eyes, inner);
     if (!z) continue;
     const auto found = [&]() -> std::optional<Placement> {
