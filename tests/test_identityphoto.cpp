@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
 
+#include "ImagingTestSupport.h"
 #include "imaging/FramePlacement.h"
 #include "imaging/PhotoCut.h"
 #include "imaging/bitmapstuff.h"
@@ -15,19 +15,11 @@ using namespace kadrio;
 
 namespace {
 
-// The portrait turned by `degrees` about its middle, the corners filled with its own corner's colour.
+// The portrait turned by `degrees` about its middle.
 QImage TurnedPortrait(double degrees) {
   const QImage img = QImage(QStringLiteral(KADRIO_TEST_DATA "/faces/monalisa.jpg")).convertToFormat(QImage::Format_RGB32);
   EXPECT_FALSE(img.isNull());
-  QImage out(img.size(), QImage::Format_RGB32);
-  out.fill(img.pixel(0, 0));
-  QPainter p(&out);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.translate(img.width() / 2.0, img.height() / 2.0);
-  p.rotate(degrees);
-  p.translate(-img.width() / 2.0, -img.height() / 2.0);
-  p.drawImage(0, 0, img);
-  return out.convertToFormat(kWorkingFormat);
+  return test::TurnedPicture(img, degrees).convertToFormat(kWorkingFormat);
 }
 
 // Pure-white pixels within `reach` of a corner: where a turned cut left the photo.
