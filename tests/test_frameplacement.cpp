@@ -54,7 +54,8 @@ TEST(PlaceSuggestedFrame, TakesTheHeadSizeNearestTheMiddleThatTheRoomAllows) {
       {"Min = Max", {35, 45, 30, 30}, 2000, 2000, 600, 30},
       // A 32 mm head's frame is 422 pixels high; 414 rows hold frames from 33 mm (409) up.
       {"a photo too low for 32 mm: the nearest size that fits", kUK, 2000, 414, 40, 33},
-      {"so low that only Max fits", kUK, 2000, 398, 35, 34},
+      // At Max, laid as 33.75 mm: 400 rows high.
+      {"so low that only Max fits", kUK, 2000, 401, 35, 34},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -62,9 +63,12 @@ TEST(PlaceSuggestedFrame, TakesTheHeadSizeNearestTheMiddleThatTheRoomAllows) {
     const PlacementOutcome o = PlaceSuggestedFrame(face, Rules(c.t), c.photoWidth, c.photoHeight, std::nullopt);
     ASSERT_TRUE(o.placement.has_value());
     EXPECT_EQ(o.placement->headSizeMm, c.size);
-    EXPECT_DOUBLE_EQ(static_cast<double>(o.placement->pixelsPerMm), 300.0 / c.size);
-    EXPECT_EQ(o.placement->frame.height, std::lround(c.t.framHeight * 300.0 / c.size));
-    EXPECT_EQ(o.placement->frame.width, std::lround(c.t.framWidth * 300.0 / c.size));
+    const double laid = c.t.max > c.t.min && c.size == c.t.max ? c.size - kEndInsetMm
+                        : c.t.max > c.t.min && c.size == c.t.min ? c.size + kEndInsetMm
+                                                                 : c.size;
+    EXPECT_DOUBLE_EQ(static_cast<double>(o.placement->pixelsPerMm), 300.0 / laid);
+    EXPECT_EQ(o.placement->frame.height, std::lround(c.t.framHeight * 300.0 / laid));
+    EXPECT_EQ(o.placement->frame.width, std::lround(c.t.framWidth * 300.0 / laid));
     EXPECT_TRUE(Inside(o.placement->frame, c.photoWidth, c.photoHeight));
   }
 }

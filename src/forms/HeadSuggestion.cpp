@@ -197,7 +197,7 @@ QString PlaceSuggestedFrame(TForm1& form, const vision::HeadSuggestion& head) {
                    bottomRight.y - topLeft.y};
   const int32_t size = placed.placement->headSizeMm;
   if (size != form.SizeVal->Value()) form.SizeVal->SetValue(size);
-  form.PixelsPerMm = ScaleFor(form.UpY - form.DownY, size);
+  form.PixelsPerMm = placed.placement->pixelsPerMm * shown.Width() / picture.width();
   form.Overlay.PlaceFrame(onForm);
   form.Overlay.ShowCrownMargin(CrownMarginMm(form.DownY, onForm.top, form.PixelsPerMm));
   form.setWindowTitle(MarkingCaption(onForm, form.PixelsPerMm, form.ImageFileName));

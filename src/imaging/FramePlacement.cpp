@@ -87,7 +87,12 @@ struct Sized {
 
 std::optional<Sized> SizeAt(int32_t size, double span, const FrameTemplate& t, Point crown, Point eyes,
                             const Band& inner) {
-  const long double scale = static_cast<long double>(span / size);
+  // Min and Max are laid a quarter of a millimetre inside the range: the check's own measure of
+  // the head varies by a few tenths, and at the very end of the range that would take it out.
+  double mm = size;
+  if (t.max > t.min && size == t.min) mm += kEndInsetMm;
+  if (t.max > t.min && size == t.max) mm -= kEndInsetMm;
+  const long double scale = static_cast<long double>(span / mm);
   const double s = static_cast<double>(scale);
   const double height = t.framHeight * s, width = t.framWidth * s;
   if (!(height <= kMaxFramePixels && width <= kMaxFramePixels)) return std::nullopt;

@@ -35,6 +35,8 @@ inline constexpr double kGeneralEyeLineMinShare = 0.50;
 inline constexpr double kGeneralEyeLineMaxShare = 0.70;
 // The frame keeps at least this much room above the crown.
 inline constexpr double kCrownRoomMm = 1.0;
+// A head size of Min or Max (when they differ) is laid this much inside the range.
+inline constexpr double kEndInsetMm = 0.25;
 
 // A turn about a point, as Straighten levels the eye line (imaging/Straighten.h).
 struct Turn {
@@ -64,7 +66,8 @@ bool TurnedFrameInside(const Box& frame, int32_t photoWidth, int32_t photoHeight
 
 struct Placement {
   Box frame;                // in the photo's pixels (the straightened photo's when `straightened`)
-  int32_t headSizeMm = 0;   // the span from crown to chin stands for this many mm
+  int32_t headSizeMm = 0;   // the span from crown to chin stands for this many mm (Min and Max
+                            // laid kEndInsetMm inside the range: see pixelsPerMm)
   long double pixelsPerMm = 0;
   bool straightened = false;  // the turn asked for is kept: the frame lies inside turned
   bool eyesInBand = false;    // the eye line lies within the rule (false: the room forbade it)
