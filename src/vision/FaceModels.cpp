@@ -6,6 +6,9 @@
 #include <memory>
 
 #include <opencv2/core.hpp>
+#include <tbb/global_control.h>
+
+#include "platform/processors.h"
 
 namespace kadrio::vision {
 namespace {
@@ -32,8 +35,16 @@ std::unique_ptr<FaceModels> Load() {
     qWarning("Head finder unavailable: %s", e.what());
     return nullptr;
   }
-  // The networks are small; more threads than cores only add switching.
-  cv::setNumThreads(std::clamp(cv::getNumberOfCPUs(), 1, 4));
+  // The networks are small; more threads than processors only add switching. OpenCV's pool
+  // is the process's, shared by every photo a batch makes at once. Never one thread, though:
+  // with one, OpenCV runs each layer over its whole range in one piece, which sums the
+  // networks' outputs in another order than its pieces do with two or more (whatever their
+  // number), and a photo must come out the same on any number of processors.
+  const int threads = std::max(2, LibraryThreads(4));
+  // OpenCV's pool is TBB's, which on one processor allows no thread beside the caller and says
+  // so on stderr when asked for one: it is allowed the threads OpenCV is given, for good.
+  static const tbb::global_control allowed(tbb::global_control::max_allowed_parallelism, size_t(threads));
+  cv::setNumThreads(threads);
   return models;
 }
 
