@@ -34,6 +34,7 @@ CutPixels CutPhoto(const QImage& photo, const Box& cut, const CaptureTarget& tar
                    std::optional<uint32_t> outline) {
   CutPixels made;
   if (target.resample) made.notice = EnlargementNotice(cut.width, target);
+  made.enlargement = EnlargementFactor(cut.width, target);
   const std::optional<vision::EyeLine> eyes = straighten ? vision::FindEyeLine(photo) : std::nullopt;
   if (eyes && ShouldStraighten(eyes->rollDegrees)) {
     const Turn turn{eyes->rollDegrees, eyes->centreX, eyes->centreY};
@@ -109,6 +110,7 @@ IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& r, cons
   }
   result.picture = std::move(cut.picture);
   result.notice = std::move(cut.notice);
+  result.enlargement = cut.enlargement;
   result.straightened = cut.straightened.toStdString();
   if (r.sheet) {
     result.picture = TileImage(result.picture, settings.cols, settings.rows);
