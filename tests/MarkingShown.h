@@ -13,8 +13,16 @@ namespace kadrio::test {
 
 // The head at fixed fractions of the picture: crown at (0.4639 w, 0.2947 h), chin at 0.5880 h.
 // On a 1080 x 682 photo shown at 540 x 341 that is the drag (250, 100) -> (250, 200).
+// Its eyes lie on the crown's column, 0.47 of the span above the chin.
+inline vision::HeadSuggestion Face(double x, double crownY, double chinY, int faces = 1) {
+  vision::HeadSuggestion h{x, crownY, chinY, faces};
+  h.chinX = h.eyesX = x;
+  h.eyesY = chinY - 0.47 * (chinY - crownY);
+  return h;
+}
+
 inline std::optional<vision::HeadSuggestion> HeadAtFractions(const QImage& p) {
-  return vision::HeadSuggestion{501.0 / 1080 * p.width(), 201.0 / 682 * p.height(), 401.0 / 682 * p.height()};
+  return Face(501.0 / 1080 * p.width(), 201.0 / 682 * p.height(), 401.0 / 682 * p.height());
 }
 
 // Everything a marking shows, and the state the head-size steps and nudges work from.
