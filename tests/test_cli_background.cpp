@@ -93,11 +93,14 @@ TEST_F(CliBackground, KeepAndNoOptionWriteTheSameBytesAndReplaceBackgroundMakesT
 }
 
 TEST_F(CliBackground, TheRoomAboveTheHeadIsPaintedButNotTheBodyBelowTheChin) {
-  // The astronaut's crown lies 16 pixels below the photo's top: the suggested frame has no room.
-  ProgramResult r = Run({"photo", Face("astronaut.jpg"), "a.jpg"});
+  // The astronaut cut 12 pixels into her hair: the crown lies 4 pixels below the top, and the
+  // suggested frame has no room above it.
+  const QImage astronaut(Face("astronaut.jpg"));
+  ASSERT_TRUE(astronaut.copy(0, 12, astronaut.width(), astronaut.height() - 12).save(dir.filePath("top.png")));
+  ProgramResult r = Run({"photo", dir.filePath("top.png"), "a.jpg"});
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.err.contains("too little room above the head")) << r.err.toStdString();
-  r = Run({"photo", Face("astronaut.jpg"), "a.jpg", "--background", "white"});
+  r = Run({"photo", dir.filePath("top.png"), "a.jpg", "--background", "white"});
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_TRUE(r.out.contains("Background: white")) << r.out.toStdString();
   r = Run({"check", dir.filePath("a.jpg"), "--template", "Blue", "--json"});

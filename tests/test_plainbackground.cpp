@@ -166,16 +166,24 @@ TEST(PlainBackgroundStep, ThePhotosPartOfACut) {
 }
 
 TEST(PlainBackgroundStep, OnlyTheBottomBindsASuggestedFrame) {
-  const FrameTemplate t{35, 45, 28, 34};
-  // A head at the very top of a photo just tall enough below it.
-  const Box bar{200, 4, 1, 150};
-  const Box photo{0, 0, 400, 400};
-  EXPECT_FALSE(photo::SuggestedHeadSize(bar, t, photo));
-  const auto size = photo::SuggestedHeadSizeOnPlain(bar, t, photo);
-  ASSERT_TRUE(size);
-  EXPECT_EQ(*size, 28);
-  // Cut short below the chin: no size keeps the shoulders.
-  EXPECT_FALSE(photo::SuggestedHeadSizeOnPlain(bar, t, Box{0, 0, 400, 170}));
+  // A face whose crown lies 4 pixels below the photo's top, in a photo just tall enough below it.
+  const FaceGuide face{200, 4, 200, 154, 200, 85, 0};
+  PlacementRules rules;
+  rules.frame = FrameTemplate{35, 45, 28, 34};
+  EXPECT_FALSE(photo::SuggestFrame(face, rules, 400, 400, false).placement);
+  const PlacementOutcome plain = photo::SuggestFrameOnPlain(face, rules, 400, 400, false);
+  ASSERT_TRUE(plain.placement);
+  EXPECT_LT(plain.placement->frame.top, 0);
+  EXPECT_LE(plain.placement->frame.top + plain.placement->frame.height, 400);
+  // Little below the chin: the frame ends at the photo's bottom, its room above painted.
+  const PlacementOutcome low = photo::SuggestFrameOnPlain(face, rules, 400, 170, false);
+  ASSERT_TRUE(low.placement);
+  EXPECT_LE(low.placement->frame.top + low.placement->frame.height, 170);
+  // The photo ending at the chin: no frame keeps it.
+  const PlacementOutcome cut = photo::SuggestFrameOnPlain(face, rules, 400, 150, false);
+  EXPECT_FALSE(cut.placement);
+  EXPECT_TRUE(cut.past.bottom);
+  EXPECT_FALSE(cut.past.top || cut.past.left || cut.past.right);
 }
 
 // The matte and the step on the public-domain portraits.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the windows: runs the real kadrio on a private X server of a
 # fixed size with a fixed font, style and Settings file, drives it as a user would with xdotool
-# (load, drag from crown to chin, Ctrl+R, Ctrl+B, the result window's menu, a sheet of 4 x 6 in photo
+# (load, drag from crown to chin, Ctrl+R, the result window's menu, a sheet of 4 x 6 in photo
 # paper, the Templates and Settings windows), crops each shot to its window and writes small
 # palette PNGs. Running it again gives the same pictures: nothing in them depends on the clock,
 # the user's files or the folder the program runs from.
@@ -157,14 +157,6 @@ result=$(wait_for "the result window" other_window "$main")
 xdo windowmove "$result" 560 20
 shot 3-result "$result"
 
-# --- Ctrl+B: the person set on the template's colour, the room above the head painted too;
-# UNDO brings the capture back for the shots that follow.
-xdo windowfocus --sync "$result"
-key ctrl+b
-shot 10-plain "$result"
-key ctrl+z
-sleep 0.5
-
 # --- the Photo check window, the last item of the result window's menu
 xdo mousemove --window "$result" 6 6 click 3
 sleep 0.5
@@ -224,3 +216,27 @@ wait_for "the suggested marking" title_changes "$main" "Kadrio - busy.jpg" >/dev
 }
 xdo mousemove 1090 710
 shot 8-busy "$main"
+
+# --- the plain background: the portrait captured again for ICAO, whose document accepts an
+# edited background (Germany's refuses it), then Ctrl+B.
+kill "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+sed -i 's/^Save_Country=.*/Save_Country=ICAO/' "$work/bin/kadrio.ini"
+(cd "$work/photos" && exec env -i PATH="$PATH" ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} \
+   "${env_args[@]}" "$work/bin/kadrio" photo.jpg) >"$work/kadrio.log" 2>&1 &
+program=$!
+main=$(wait_for "the main window" other_window)
+xdo windowmove "$main" 20 20 windowsize "$main" 512 512
+sleep 1
+xdo mousemove --window "$main" 230 16 mousedown 1
+for y in 50 100 150 180; do xdo mousemove --window "$main" 228 "$y"; sleep 0.05; done
+xdo mouseup 1 mousemove 700 700
+xdo windowfocus --sync "$main"
+key ctrl+r
+result=$(wait_for "the result window" other_window "$main")
+xdo windowmove "$result" 560 20
+xdo mousemove 1090 710
+shot 10-before "$result"
+xdo windowfocus --sync "$result"
+key ctrl+b
+shot 11-plain "$result"

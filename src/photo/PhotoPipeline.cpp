@@ -44,18 +44,21 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
       marking = SuggestMarking(photo);
       if (!marking) throw PhotoFailure(Kind::NoFace, "No face found in " + input.toStdString());
       made.facesFound = marking->facesFound;
-      // A suggested marking takes the head size that keeps the frame inside the photo; a size
-      // given is kept when it does so.
-      const Box bar{marking->crownX, marking->crownY, 1, marking->chinY - marking->crownY};
-      FrameTemplate fit = settings.frame;
-      if (request.headMm) fit.min = fit.max = *request.headMm;
-      if (fit.min >= settings.frame.min && fit.max <= settings.frame.max) {
-        // With a new background, room the photo lacks above and beside the head is painted.
-        const Box whole{0, 0, photo.width(), photo.height()};
-        const std::optional<int32_t> size = options.background ? SuggestedHeadSizeOnPlain(bar, fit, whole)
-                                                                : SuggestedHeadSize(bar, fit, whole);
-        if (!size) throw PhotoFailure(Kind::Other, options.background ? kNoRoomBelowText : kTooLittleRoomText);
-        request.headMm = *size;
+      // A suggested marking takes the frame placed for the face (head size, eye line, centre,
+      // room for straightening); a head size given is kept when its frame fits. With a new
+      // background, room the photo lacks above and beside the head is painted.
+      if (!request.headMm || (*request.headMm >= settings.frame.min && *request.headMm <= settings.frame.max)) {
+        const PlacementRules rules = PlacementRulesOf(settings, request.headMm);
+        const PlacementOutcome placed =
+            options.background
+                ? SuggestFrameOnPlain(marking->guide, rules, photo.width(), photo.height(), settings.data.straighten)
+                : SuggestFrame(marking->guide, rules, photo.width(), photo.height(), settings.data.straighten);
+        if (!placed.placement)
+          throw PhotoFailure(Kind::Other, options.background ? kNoRoomBelowText : TooLittleRoomText(placed.past));
+        request.placed = placed.placement;
+        request.headMm = placed.placement->headSizeMm;
+        if (placed.placement->straightened) request.turn = TurnFor(marking->guide, settings.data.straighten);
+        request.turnRefused = placed.turnRefused;
       }
     }
     request.crownX = marking->crownX;

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "photo/Framing.h"
-#include "platform/PictureLimits.h"
 #include "platform/errors.h"
 #include "vision/BackgroundColour.h"
 #include "vision/FaceOval.h"
@@ -24,10 +23,21 @@ std::optional<Rgb8> DefaultBackground(const TemplateSettings& settings) {
   return vision::TemplatePaintColour(settings.document.background.toStdString());
 }
 
-std::optional<int32_t> SuggestedHeadSizeOnPlain(const Box& bar, const FrameTemplate& t, const Box& photo) {
-  // Room above and beside the photo is as good as the photo: only its bottom edge binds.
-  const int32_t room = int32_t(kMaxPictureSide);
-  return SuggestedHeadSize(bar, t, Box{photo.left - room, photo.top - room, photo.width + 2 * room, photo.height + room});
+PlacementOutcome SuggestFrameOnPlain(const FaceGuide& face, const PlacementRules& rules, int32_t photoWidth,
+                                     int32_t photoHeight, bool straighten) {
+  // The photo laid in a larger one with room above and to both sides, the face moved with it:
+  // only the bottom edge binds. The room is more than any frame that keeps the head's own size.
+  const int32_t room = 2 * std::max(photoWidth, photoHeight);
+  FaceGuide moved = face;
+  moved.crownX += room, moved.chinX += room, moved.eyesX += room;
+  moved.crownY += room, moved.chinY += room, moved.eyesY += room;
+  PlacementOutcome out = SuggestFrame(moved, rules, photoWidth + 2 * room, photoHeight + room, straighten);
+  if (out.placement) {
+    out.placement->frame.left -= room;
+    out.placement->frame.top -= room;
+  }
+  out.past = Edges{false, out.past.bottom, false, false};
+  return out;
 }
 
 void CheckRoomBelow(const Box& frame, int32_t photoHeight) {

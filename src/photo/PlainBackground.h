@@ -12,6 +12,7 @@
 #include "imaging/AutoLight.h"
 #include "imaging/Composite.h"
 #include "imaging/FrameGeometry.h"
+#include "imaging/FramePlacement.h"
 #include "photo/TemplateSettings.h"
 
 namespace kadrio::photo {
@@ -30,10 +31,11 @@ std::optional<std::string> BackgroundEditRefusal(const TemplateSettings& setting
 // with Replace_Background=1, else nothing (the background is kept).
 std::optional<Rgb8> DefaultBackground(const TemplateSettings& settings);
 
-// The head size for a suggested bar when the background is replaced: the frame may run past the
-// photo's top and sides (that room becomes background) but not past its bottom. Nothing when no
-// size within t.min..t.max keeps the bottom inside.
-std::optional<int32_t> SuggestedHeadSizeOnPlain(const Box& bar, const FrameTemplate& t, const Box& photo);
+// The frame for a suggested face when the background is replaced (photo/Framing.h's SuggestFrame):
+// it may run past the photo's top and sides, turned or not (that room becomes background), but not
+// past its bottom. No placement when even the smallest frame runs past the bottom.
+PlacementOutcome SuggestFrameOnPlain(const FaceGuide& face, const PlacementRules& rules, int32_t photoWidth,
+                                     int32_t photoHeight, bool straighten);
 
 // Throws Error (kNoRoomBelowText) when `frame` runs past the bottom of a photo `photoHeight` rows tall.
 void CheckRoomBelow(const Box& frame, int32_t photoHeight);
