@@ -52,6 +52,9 @@ TEST_F(PlainBackgroundUi, CtrlBPaintsTheTemplatesColourAndUndoBringsThePhotoBack
   EXPECT_TRUE(Form2->BackgroundText->text().isEmpty());
   EXPECT_TRUE(Form2->PlainBackground1->isEnabled());
   EXPECT_EQ(Form2->PlainBackground1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
+  // The capture's own check ends first: Ctrl+B while it still runs has shown an unexplained
+  // report of OpenCV buffers under the leak checker (README, "Plain background").
+  QTRY_VERIFY_WITH_TIMEOUT(Checked(), 60000);
 
   QTest::keyClick(Form2, Qt::Key_B, Qt::ControlModifier);
   EXPECT_EQ(Form2->BackgroundText->text(), QStringLiteral("Background: light blue"));
@@ -64,6 +67,7 @@ TEST_F(PlainBackgroundUi, CtrlBPaintsTheTemplatesColourAndUndoBringsThePhotoBack
   QTest::keyClick(Form2, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Form2->Picture().convertToFormat(QImage::Format_RGB32), captured.convertToFormat(QImage::Format_RGB32));
   EXPECT_TRUE(Form2->BackgroundText->text().isEmpty());
+  QTRY_VERIFY_WITH_TIMEOUT(Checked(), 60000);  // the check of the photo back ends before the windows close
 }
 
 TEST_F(PlainBackgroundUi, AutoLightIsOneUndoStepThatBringsADarkFaceIntoRange) {

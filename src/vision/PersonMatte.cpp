@@ -72,8 +72,7 @@ void FillInput(const cv::Mat& bgr, cv::Mat& blob) {
 
 // The network's mask over that square, kMaskInput a side, float 0..1 (the network's own output,
 // valid while the lock is held); empty when the pass fails.
-cv::Mat SquareMask(const cv::Mat& bgr, cv::dnn::Net& segmentation) {
-  static cv::Mat blob;  // guarded by the networks' lock
+cv::Mat SquareMask(const cv::Mat& bgr, cv::dnn::Net& segmentation, cv::Mat& blob) {
   FillInput(bgr, blob);
   segmentation.setInput(blob);
   const cv::Mat out = segmentation.forward();
@@ -213,7 +212,7 @@ std::optional<AlphaMatte> MattePerson(const QImage& cut, const std::optional<QRe
   cv::Mat p;
   {
     std::lock_guard lock(models->mutex);
-    const cv::Mat square = SquareMask(bgr, models->segmentation);
+    const cv::Mat square = SquareMask(bgr, models->segmentation, models->segmentationInput);
     if (square.empty()) return std::nullopt;
     p = MaskOnGrid(square, bgr.size(), grid, part);
   }
