@@ -142,7 +142,7 @@ TEST_F(CliOnline, CheckPassesTheFileRulesOfAFileWithinThem) {
   ASSERT_EQ(Photo(out, "DV").code, 0);
   const Result r = Run({"check", out, "--template", "DV", "--json"});
   const Report report = ReportOf(r);
-  ASSERT_EQ(report.checks.size(), 22) << r.out.toStdString();
+  ASSERT_EQ(report.checks.size(), 28) << r.out.toStdString();
   EXPECT_EQ(VerdictOf(report, "pixels"), "pass");
   EXPECT_EQ(report.checks["pixels"].value("requirement").toString(), "Pixels 600x600-1200x1200 (the photo is 602x602)");
   EXPECT_EQ(VerdictOf(report, "file_size"), "pass");
@@ -184,7 +184,7 @@ TEST_F(CliOnline, CheckFailsEachFileRuleTheFileBreaks) {
   EXPECT_EQ(uk.checks["file_size"].value("advice").toString(), "The template has no Max_KB limit");
   // The table says the same in lines.
   const Result table = Run({"check", file, "--template", "Tiny"});
-  EXPECT_TRUE(table.out.contains(QStringLiteral("  density           ✘ fail"))) << table.out.toStdString();
+  EXPECT_TRUE(table.out.contains(QStringLiteral("  Print size (density)      ✘ fail"))) << table.out.toStdString();
   EXPECT_TRUE(table.out.contains("not whether it will be accepted")) << table.out.toStdString();
 }
 

@@ -76,7 +76,8 @@ TEST_F(PhotoCheckUi, SummaryAfterCtrlRAndTheWindowListsEveryCheck) {
   for (int row = 0; row < table->rowCount(); ++row) {
     const auto& r = Form2->Check->Report().checks[size_t(row)];
     EXPECT_EQ(table->item(row, 0)->text(), VerdictMark(r.verdict));
-    EXPECT_EQ(table->item(row, 1)->text().toStdString(), r.id);
+    EXPECT_EQ(table->item(row, 1)->text().toStdString(), vision::CheckName(r.id));  // read by a person
+    EXPECT_EQ(table->item(row, 1)->toolTip().toStdString(), r.id);                  // the JSON's id
     EXPECT_EQ(table->item(row, 4)->text().toStdString(), r.advice);
   }
   EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("✔ pass"));  // one face

@@ -52,6 +52,13 @@ struct PhotoRules {
   std::optional<double> eyeLineMaxMm;  // states it (both or neither)
   PixelsRule pixels;                   // Pixels (none: no rule)
   int32_t maxKb = 0;                   // Max_KB (0: no limit)
+  // The document's own rules on the person; false and empty give ICAO's general rules:
+  // glasses without glare or tint, a neutral expression, no head cover but a religious one.
+  bool glassesForbidden = false;       // Glasses=forbidden: glasses fail when seen
+  bool smileAllowed = false;           // Expression=smile: a natural smile passes mouth_closed
+  bool headCoverForbidden = false;     // Head_Cover=forbidden: not even a religious one
+  bool backgroundEditRefused = false;  // Background_Edit=refused: a replaced background is refused
+  std::string source;                  // Rules_Source: where the rules come from ("": ICAO's general rules)
 };
 
 // What is known of the photo's file, for the file checks; a capture not yet saved has none.
@@ -69,6 +76,13 @@ struct PhotoReport {
 
 // Every check's id, in the order the report lists them.
 const std::vector<std::string>& CheckIds();
+
+// The name a person reads for a check id ("Head height", "Frame inside the photo"); the id
+// itself for one it does not know.
+std::string CheckName(const std::string& id);
+
+// The head is far smaller than the template's Min: the photo was not cut to the frame yet.
+bool LooksUncut(const PhotoReport& report, const PhotoRules& rules);
 
 // Runs every check. `dpi` is the photo's print density (0 or less: unknown, the density and
 // the millimetre checks are then not checked). `file` adds the file checks' facts. When

@@ -120,11 +120,23 @@ void FaceChecks(const CheckContext& c, std::vector<CheckResult>& out) {
   out.push_back(Result("mouth_closed", mv, mouth, "", "lip gap at most 0.02 of eyes-to-chin",
                        mv == Verdict::Pass ? "" : "Close the mouth, with a neutral expression"));
 
-  // eye_distance: in the photo's own pixels.
+  // eye_distance: in the photo's own pixels, for a photo sent to an online form (a template with
+  // Pixels). A print at its own density cannot reach it (a 32 mm head at 300 dpi has the eyes
+  // about 90 px apart): there the density the pixels print at is what counts.
   const double ied = c.Px(Dist(rightEye, leftEye));
-  const Verdict iv = AtLeast(ied, kEyeDistancePass, kEyeDistanceWarn);
-  out.push_back(Result("eye_distance", iv, ied, "px", "at least 120 px between the eye centres (90 px at least)",
-                       iv == Verdict::Pass ? "" : "Use more pixels: a larger Pixels size or Capture_Dpi, or a sharper original"));
+  if (c.rules.pixels.kind != PixelsRule::Kind::None) {
+    const Verdict iv = AtLeast(ied, kEyeDistancePass, kEyeDistanceWarn);
+    out.push_back(Result("eye_distance", iv, ied, "px", "at least 120 px between the eye centres (90 px at least)",
+                         iv == Verdict::Pass ? "" : "Use more pixels: a larger Pixels size, or a sharper original"));
+  } else if (c.dpi > 0) {
+    const Verdict iv = AtLeast(c.dpi, kPrintDpiPass, kPrintDpiWarn);
+    out.push_back(Result("eye_distance", iv, c.dpi, "dpi",
+                         "a print: at least 300 dpi (200 at least); the eyes are " + Fixed(ied, 0) +
+                             " px apart (120 px is the rule for online photos)",
+                         iv == Verdict::Pass ? "" : "Print with more pixels: a higher Capture_Dpi, or a sharper original"));
+  } else {
+    out.push_back(NotChecked("eye_distance", "The print density is not known (see the density check)"));
+  }
 }
 
 }  // namespace kadrio::vision
