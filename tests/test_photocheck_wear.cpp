@@ -7,11 +7,15 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
+#include "vision/Colour.h"
 #include "vision/FaceAnalysis.h"
 #include "vision/HeadFinder.h"
 #include "vision/PhotoCheck.h"
@@ -117,7 +121,7 @@ TEST(PhotoCheckWear, GlassesSeenAndTheirGlare) {
     g.drawEllipse(right + QPointF(-0.15 * d, -0.14 * d), 0.11 * d, 0.07 * d);
     g.drawEllipse(left + QPointF(0.15 * d, -0.14 * d), 0.11 * d, 0.07 * d);
   });
-  const CheckResult& shone = Find(Check(glare), "glasses");
+  const CheckResult shone = Find(Check(glare), "glasses");
   EXPECT_EQ(shone.verdict, Verdict::Fail) << Said(shone);
   EXPECT_FALSE(shone.advice.empty());
   // Where the document forbids glasses, clear ones fail too; no glasses still pass.
@@ -147,7 +151,7 @@ TEST(PhotoCheckWear, ACapIsACoverAndTheRuleDecidesHowBad) {
   EXPECT_EQ(Find(Check(cap), "head_cover").verdict, Verdict::Warn) << Said(Find(Check(cap), "head_cover"));
   PhotoRules none;
   none.headCoverForbidden = true;
-  const CheckResult& forbidden = Find(Check(cap, none), "head_cover");
+  const CheckResult forbidden = Find(Check(cap, none), "head_cover");
   EXPECT_EQ(forbidden.verdict, Verdict::Fail) << Said(forbidden);
   EXPECT_TRUE(forbidden.requirement.find("allows none") != std::string::npos);
   EXPECT_EQ(Find(Check(astronaut, none), "head_cover").verdict, Verdict::Pass);
@@ -167,7 +171,7 @@ TEST(PhotoCheckWear, RedEyesAndHairOverTheEyes) {
       g.drawEllipse(centre, r, r);
     }
   });
-  const CheckResult& redEye = Find(Check(red), "red_eye");
+  const CheckResult redEye = Find(Check(red), "red_eye");
   EXPECT_EQ(redEye.verdict, Verdict::Fail) << Said(redEye);
   // Dark strands hanging from the brows over both eyes: a warning, as shadows look alike.
   const QPointF right = Mid(p[33], p[133]), left = Mid(p[362], p[263]);
@@ -178,7 +182,7 @@ TEST(PhotoCheckWear, RedEyesAndHairOverTheEyes) {
       for (double dx = -0.3; dx <= 0.3; dx += 0.1)
         g.drawLine(eye + QPointF((dx - 0.05) * d, -0.45 * d), eye + QPointF((dx + 0.05) * d, 0.3 * d));
   });
-  const CheckResult& strands = Find(Check(hair), "hair_over_eyes");
+  const CheckResult strands = Find(Check(hair), "hair_over_eyes");
   EXPECT_EQ(strands.verdict, Verdict::Warn) << Said(strands);
 }
 
@@ -187,7 +191,7 @@ TEST(PhotoCheckWear, AChinCutOffDoesNotPass) {
   struct Case { double bottom; Verdict verdict; };
   for (const char* name : {"astronaut.jpg", "hopper.jpg"})
     for (const Case& k : {Case{-0.1, Verdict::Fail}, Case{0.25, Verdict::Pass}}) {
-      const CheckResult& chin = Find(Check(Framed(Portrait(name), 32, k.bottom)), "chin_visible");
+      const CheckResult chin = Find(Check(Framed(Portrait(name), 32, k.bottom)), "chin_visible");
       EXPECT_EQ(chin.verdict, k.verdict) << name << " " << k.bottom << ": " << Said(chin);
     }
 }
@@ -198,7 +202,7 @@ TEST(PhotoCheckWear, AnotherPersonBesideTheHead) {
   const QImage two = Painted(astronaut, [&](QPainter& g) {
     g.drawImage(QRect(astronaut.width() / 2, astronaut.height() / 2, astronaut.width() / 2, astronaut.height() / 2), astronaut);
   });
-  const CheckResult& other = Find(Check(two), "another_person");
+  const CheckResult other = Find(Check(two), "another_person");
   EXPECT_EQ(other.verdict, Verdict::Fail) << Said(other);
 }
 
@@ -221,7 +225,7 @@ TEST(PhotoCheckFrame, ABlankCornerFailsAsABandDoes) {
       g.setBrush(Qt::white);
       k.paint(g);
     }));
-    const CheckResult& frame = Find(Check(edited), "frame_inside");
+    const CheckResult frame = Find(Check(edited), "frame_inside");
     EXPECT_EQ(frame.verdict, k.verdict) << k.what << ": " << Said(frame);
     if (k.verdict == Verdict::Fail) {
       EXPECT_FALSE(frame.advice.empty()) << k.what;
@@ -239,7 +243,7 @@ TEST(PhotoCheckRules, EyeDistanceIsAPixelRuleOnlyOnline) {
                         Case{"online 413x531", "413x531", 300, Verdict::Fail, "px"}}) {
     PhotoRules rules;
     if (*k.pixels) rules.pixels = ParsePixelsRule(k.pixels);
-    const CheckResult& ied = Find(Check(photo, rules, k.dpi), "eye_distance");
+    const CheckResult ied = Find(Check(photo, rules, k.dpi), "eye_distance");
     EXPECT_EQ(ied.verdict, k.verdict) << k.what << ": " << Said(ied);
     EXPECT_EQ(ied.unit, k.unit) << k.what;
   }
@@ -278,4 +282,16 @@ TEST(PhotoCheckRules, ReadableNamesAndTheUncutPhoto) {
   EXPECT_FALSE(LooksUncut(r, rules));
   r.checks.back().value.reset();
   EXPECT_FALSE(LooksUncut(r, rules));
+}
+
+TEST(PhotoCheckColour, LabAgreesWithOpenCv) {
+  // OpenCV interpolates its tables: a tenth of a unit apart at most, far inside any limit.
+  for (const auto& [r, g, b] : {std::array<double, 3>{0, 0, 0}, {255, 255, 255}, {211, 211, 211}, {200, 30, 40},
+                                {30, 40, 110}, {255, 253, 230}, {120.5, 80.25, 60}, {3, 2, 1}, {0, 255, 0}}) {
+    cv::Mat one(1, 1, CV_32FC3, cv::Scalar(r / 255, g / 255, b / 255)), lab;
+    cv::cvtColor(one, lab, cv::COLOR_RGB2Lab);
+    const cv::Vec3f want = lab.at<cv::Vec3f>(0, 0);
+    const cv::Vec3d got = SrgbToLab(r, g, b);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 0.25) << r << "," << g << "," << b << " channel " << i;
+  }
 }

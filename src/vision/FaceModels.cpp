@@ -1,8 +1,11 @@
 #include "vision/FaceModels.h"
+#include "vision/PhotoCheck.h"
 
 #include <QFile>
+#include <QResource>
 #include <QtGlobal>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include <opencv2/core.hpp>
@@ -11,15 +14,24 @@ namespace kadrio::vision {
 namespace {
 
 cv::dnn::Net LoadNet(const char* resource) {
-  QFile file(QString::fromLatin1(resource));
-  if (!file.open(QIODevice::ReadOnly))
-    throw std::runtime_error(std::string("missing face model ") + resource);
-  const QByteArray bytes = file.readAll();
+  // Read in place where the resource is stored uncompressed; copied out otherwise.
+  const QResource stored(QString::fromLatin1(resource));
+  QByteArray bytes;
+  if (stored.isValid() && stored.compressionAlgorithm() == QResource::NoCompression) {
+    bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(stored.data()), stored.size());
+  } else {
+    QFile file(QString::fromLatin1(resource));
+    if (!file.open(QIODevice::ReadOnly))
+      throw std::runtime_error(std::string("missing face model ") + resource);
+    bytes = file.readAll();
+  }
   cv::dnn::Net net = cv::dnn::readNetFromONNX(bytes.constData(), static_cast<size_t>(bytes.size()));
   net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
   net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
   return net;
 }
+
+std::atomic<bool> oneThread{false};
 
 std::unique_ptr<FaceModels> Load() {
   auto models = std::make_unique<FaceModels>();
@@ -33,7 +45,7 @@ std::unique_ptr<FaceModels> Load() {
     return nullptr;
   }
   // The networks are small; more threads than cores only add switching.
-  cv::setNumThreads(std::clamp(cv::getNumberOfCPUs(), 1, 4));
+  cv::setNumThreads(oneThread ? 1 : std::clamp(cv::getNumberOfCPUs(), 1, 4));
   return models;
 }
 
@@ -53,9 +65,15 @@ std::vector<cv::dnn::Net*> FullRangeNets(FaceModels& models, int count) {
   return nets;
 }
 
+void RunOnCallingThread() {
+  oneThread = true;
+  cv::setNumThreads(1);
+}
+
 FaceModels* SharedFaceModels() {
-  static const std::unique_ptr<FaceModels> models = Load();
-  return models.get();
+  // Kept to the end of the process: freeing the networks at exit costs time and gives nothing.
+  static FaceModels* const models = Load().release();
+  return models;
 }
 
 }  // namespace kadrio::vision

@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "vision/Colour.h"
 #include "vision/PhotoCheckParts.h"
 
 namespace kadrio::vision {
@@ -46,13 +47,7 @@ const std::array<float, 256>& LinearTable() {
 }
 
 // CIELAB of a mean sRGB colour (0..255 each).
-cv::Vec3d Lab(cv::Vec3d rgb) {
-  cv::Mat one(1, 1, CV_32FC3, cv::Scalar(rgb[0] / 255, rgb[1] / 255, rgb[2] / 255));
-  cv::Mat lab;
-  cv::cvtColor(one, lab, cv::COLOR_RGB2Lab);
-  const cv::Vec3f v = lab.at<cv::Vec3f>(0, 0);
-  return {v[0], v[1], v[2]};
-}
+cv::Vec3d Lab(cv::Vec3d rgb) { return SrgbToLab(rgb[0], rgb[1], rgb[2]); }
 
 double DeltaE(cv::Vec3d a, cv::Vec3d b) { return cv::norm(a - b); }
 

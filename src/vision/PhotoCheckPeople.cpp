@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "vision/Colour.h"
 #include "vision/PhotoCheckParts.h"
 
 namespace kadrio::vision {
@@ -46,8 +47,8 @@ CheckResult OtherPersonCheck(const CheckContext& c) {
   if (a.personMask.empty()) return NotChecked("another_person", "The person mask was not made");
   const double f = std::min(1.0, double(kCoarseSide) / std::max(rgb.cols, rgb.rows));
   const cv::Size coarse(std::max(1, cvRound(rgb.cols * f)), std::max(1, cvRound(rgb.rows * f)));
-  cv::Mat mask, small, lab, labels, stats, centroids;
-  cv::resize(a.personMask, mask, coarse, 0, 0, cv::INTER_AREA);
+  cv::Mat mask, small, labels, stats, centroids;
+  cv::resize(a.personMask, mask, coarse, 0, 0, cv::INTER_LINEAR);  // the mask is smooth already
   const cv::Mat person = mask > 0.5f;
   const int count = cv::connectedComponentsWithStats(person, labels, stats, centroids, 8, CV_32S);
   const std::vector<cv::Point2d>& p = a.mesh->points;
@@ -62,15 +63,15 @@ CheckResult OtherPersonCheck(const CheckContext& c) {
                   "Only the one person may be in the photo: nobody else, not a shoulder or a hand at the edge");
   }
   // A hand or arm raised beside the head: skin-coloured pixels of the person well clear of the face.
-  cv::resize(rgb, small, coarse, 0, 0, cv::INTER_AREA);
-  cv::cvtColor(small, lab, cv::COLOR_RGB2Lab);  // 8-bit: L* x 2.55, a* and b* + 128
+  cv::resize(rgb, small, coarse, 0, 0, cv::INTER_LINEAR);
+  const auto labAt = [&](int x, int y) {
+    const cv::Vec3b v = small.at<cv::Vec3b>(y, x);
+    return SrgbToLab(v[0], v[1], v[2]);
+  };
   cv::Vec3d skin(0, 0, 0);
-  for (int id : {kRightCheek, kLeftCheek}) {
-    const cv::Point q(std::clamp(cvRound(p[size_t(id)].x * f), 0, coarse.width - 1),
-                      std::clamp(cvRound(p[size_t(id)].y * f), 0, coarse.height - 1));
-    const cv::Vec3b v = lab.at<cv::Vec3b>(q);
-    skin += cv::Vec3d(v[0] / 2.55, v[1] - 128.0, v[2] - 128.0) * 0.5;
-  }
+  for (int id : {kRightCheek, kLeftCheek})
+    skin += labAt(std::clamp(cvRound(p[size_t(id)].x * f), 0, coarse.width - 1),
+                  std::clamp(cvRound(p[size_t(id)].y * f), 0, coarse.height - 1)) * 0.5;
   const double faceWidth = std::abs(p[kLeftFaceSide].x - p[kRightFaceSide].x);
   const double left = (std::min(p[kLeftFaceSide].x, p[kRightFaceSide].x) - 0.35 * faceWidth) * f;
   const double right = (std::max(p[kLeftFaceSide].x, p[kRightFaceSide].x) + 0.35 * faceWidth) * f;
@@ -79,12 +80,8 @@ CheckResult OtherPersonCheck(const CheckContext& c) {
   int beside = 0;
   for (int y = top; y < bottom; ++y) {
     const uchar* m = person.ptr<uchar>(y);
-    const cv::Vec3b* l = lab.ptr<cv::Vec3b>(y);
-    for (int x = 0; x < coarse.width; ++x) {
-      if (!m[x] || (x >= left && x <= right)) continue;
-      const cv::Vec3d v(l[x][0] / 2.55, l[x][1] - 128.0, l[x][2] - 128.0);
-      if (cv::norm(v - skin) <= kSkinLike) ++beside;
-    }
+    for (int x = 0; x < coarse.width; ++x)
+      if (m[x] && (x < left || x > right) && cv::norm(labAt(x, y) - skin) <= kSkinLike) ++beside;
   }
   const double share = double(beside) / coarse.area() * 100;
   const bool clear = share < kSkinBesideWarn;

@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "vision/Colour.h"
 #include "vision/PhotoCheckParts.h"
 #include "vision/Sampling.h"
 
@@ -251,12 +252,7 @@ CheckResult RedEyeCheck(const CheckContext& c) {
                 v == Verdict::Pass ? "" : "Red eyes: turn off the flash, or light the room more brightly");
 }
 
-cv::Vec3d LabOf(const cv::Scalar& rgb) {
-  cv::Mat one(1, 1, CV_32FC3, cv::Scalar(rgb[0] / 255, rgb[1] / 255, rgb[2] / 255)), lab;
-  cv::cvtColor(one, lab, cv::COLOR_RGB2Lab);
-  const cv::Vec3f v = lab.at<cv::Vec3f>(0, 0);
-  return {v[0], v[1], v[2]};
-}
+cv::Vec3d LabOf(const cv::Scalar& rgb) { return SrgbToLab(rgb[0], rgb[1], rgb[2]); }
 
 // The person's pixels (the mask over one half) in `box`: their mean colour and how many there are.
 std::pair<cv::Scalar, int> PersonMean(const CheckContext& c, const cv::Rect& box) {
