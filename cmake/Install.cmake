@@ -1,5 +1,6 @@
 # What `cmake --install` puts where, and the Debian package CPack builds from it.
 include(GNUInstallDirs)
+set(KADRIO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/kadrio)
 
 set(KADRIO_APP_ID org.kadrio.Kadrio)
 # The shipped Settings file, which the programs copy into the user's configuration folder on
@@ -15,6 +16,9 @@ foreach(size 16 24 32 48 64 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/kadrio-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME kadrio.png)
 endforeach()
+# The licence: the whole text with the sources, Debian's copyright file in the package.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${KADRIO_DOC_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/copyright DESTINATION ${KADRIO_DOC_DIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kadrio)

@@ -19,6 +19,7 @@ files=(
   share/metainfo/$app.metainfo.xml
   share/icons/hicolor/scalable/apps/kadrio.svg
   share/man/man1/kadrio.1.gz share/man/man1/kadrio-cli.1.gz
+  share/doc/kadrio/copyright share/doc/kadrio/LICENSE
 )
 for size in 16 24 32 48 64 128 256; do files+=("share/icons/hicolor/${size}x${size}/apps/kadrio.png"); done
 
@@ -33,6 +34,9 @@ for page in kadrio kadrio-cli; do
 done
 desktop-file-validate "$prefix/share/applications/$app.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml" >/dev/null || fail "appstreamcli validate"
+grep -qF '<project_license>Apache-2.0</project_license>' "$prefix/share/metainfo/$app.metainfo.xml" ||
+  fail "the AppStream file names no project licence"
+grep -qE '^License: Apache-2\.0$' "$prefix/share/doc/kadrio/copyright" || fail "the copyright file names no licence"
 
 # An installed program in a folder nobody may write uses the user's copy of the shipped file.
 chmod a-w "$prefix/bin"

@@ -1,6 +1,6 @@
 #pragma once
 // "kadrio-cli batch": many photos made into identity photos of one template, each through the
-// same pipeline as "kadrio-cli photo" (cli/PhotoPipeline.h), several at once, with reports of
+// same pipeline as "kadrio-cli photo" (photo/PhotoPipeline.h), several at once, with reports of
 // what became of each; and "kadrio-cli batch-report", which joins the reports of shards.
 #include <QStringList>
 #include <string>

@@ -9,6 +9,7 @@
 #include "forms/FormLook.h"
 #include "forms/Unit1.h"
 #include "forms/PhotoCheckWindow.h"
+#include "photo/Sheets.h"
 #include "imaging/PaperSheet.h"
 #include "imaging/PaperSize.h"
 #include "platform/PictureLimits.h"
@@ -263,29 +264,18 @@ void TForm2::iletheimage1Click() {
 }
 
 void TForm2::TileOnPaper() {
-  const std::optional<PaperSize> paper = ParsePaperSize(Form1->PaperSize);
-  if (!paper) throw Error("Paper_Size in the Settings file: " + PaperSizeRefusal(Form1->PaperSize).toStdString());
-  PaperSheetRequest request;
-  request.photoWidth = Picture().width();
-  request.photoHeight = Picture().height();
-  request.dpi = ExactDensityOf(State, Picture().width(), Form1->Cols->Value(), Form1->W->Value());
-  request.paper = *paper;
-  request.gapMm = Form1->PaperGap;
-  request.cutLines = Form1->CutLines;
-  request.cols = Form1->Cols->Value();
-  request.rows = Form1->Rows->Value();
-  const PaperSheetLayout layout = LayOutPaperSheet(request);
-  if (!layout.fits) throw Error(layout.refusal.toStdString());
-  QImage sheet = MakePaperSheet(Picture(), layout, request.cutLines);
+  photo::SheetPicture sheet{Picture(), State, Form1->Cols->Value()};
+  photo::TileOnPaper(sheet, Form1->Cols->Value(), Form1->Rows->Value(), Form1->PaperSize, Form1->PaperGap,
+                     Form1->CutLines, Form1->W->Value());
   Record();
-  Image1->SetPicture(sheet);
+  Image1->SetPicture(sheet.picture);
   ShowPictureSize();
-  SetState(PictureState{PictureKind::PaperSheet, layout.paperWidthMm, layout.paperHeightMm});
+  SetState(sheet.state);
   const double mmPerInch = static_cast<double>(MmPerInch);
-  SheetWidthMm = layout.paperWidthMm;
-  SheetHeightMm = layout.paperHeightMm;
-  SheetWidthIn = static_cast<double>(layout.paperWidthMm) / mmPerInch;
-  SheetHeightIn = static_cast<double>(layout.paperHeightMm) / mmPerInch;
+  SheetWidthMm = sheet.state.paperWidthMm;
+  SheetHeightMm = sheet.state.paperHeightMm;
+  SheetWidthIn = static_cast<double>(sheet.state.paperWidthMm) / mmPerInch;
+  SheetHeightIn = static_cast<double>(sheet.state.paperHeightMm) / mmPerInch;
   setWindowTitle(SheetCaption(SheetHeightMm, SheetHeightIn, SheetWidthMm, SheetWidthIn));
 }
 

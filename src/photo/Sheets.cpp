@@ -24,15 +24,22 @@ std::string TileSheet(SheetPicture& sheet, int32_t cols, int32_t rows, const She
     return ignored + " had no effect: a sheet without paper (--paper none, or no Paper_Size in the Settings file) "
                      "has its photos side by side, without gaps.";
   }
+  TileOnPaper(sheet, cols, rows, paperText, options.gapMm ? *options.gapMm : settings.data.paperGap,
+              options.cutLines.value_or(settings.data.cutLines), settings.frame.framWidth);
+  return std::string();
+}
+
+void TileOnPaper(SheetPicture& sheet, int32_t cols, int32_t rows, const QString& paperText, int32_t gapMm,
+                 bool cutLines, int32_t framWidth) {
   const std::optional<PaperSize> paper = ParsePaperSize(paperText);
   if (!paper) throw Error("Paper_Size in the Settings file: " + PaperSizeRefusal(paperText).toStdString());
   PaperSheetRequest request;
   request.photoWidth = sheet.picture.width();
   request.photoHeight = sheet.picture.height();
-  request.dpi = ExactDensityOf(sheet.state, sheet.picture.width(), sheet.cols, settings.frame.framWidth);
+  request.dpi = ExactDensityOf(sheet.state, sheet.picture.width(), sheet.cols, framWidth);
   request.paper = *paper;
-  request.gapMm = options.gapMm ? *options.gapMm : settings.data.paperGap;
-  request.cutLines = options.cutLines.value_or(settings.data.cutLines);
+  request.gapMm = gapMm;
+  request.cutLines = cutLines;
   request.cols = cols;
   request.rows = rows;
   const PaperSheetLayout layout = LayOutPaperSheet(request);
@@ -40,7 +47,6 @@ std::string TileSheet(SheetPicture& sheet, int32_t cols, int32_t rows, const She
   sheet.picture = MakePaperSheet(sheet.picture, layout, request.cutLines);
   sheet.state = PictureState{PictureKind::PaperSheet, layout.paperWidthMm, layout.paperHeightMm};
   sheet.cols = 1;
-  return std::string();
 }
 
 PictureDensity SheetDensity(const SheetPicture& sheet, int32_t framWidth) {

@@ -28,6 +28,13 @@ struct SheetPicture {
   int32_t cols = 1;  // a sheet: how many photos wide it is
 };
 
+// Lays cols x rows copies of the picture on the paper named by `paperText` (a Paper_Size text),
+// `gapMm` apart, with cut lines when asked, at the density the picture prints at (`framWidth`
+// the template's Width). Throws Error (a bad paper, photos that do not fit, a sheet beyond the
+// limits) before anything is allocated.
+void TileOnPaper(SheetPicture& sheet, int32_t cols, int32_t rows, const QString& paperText, int32_t gapMm,
+                 bool cutLines, int32_t framWidth);
+
 // Tiles the picture into cols x rows: on paper when a paper is given (option, else the
 // Settings' Paper_Size), otherwise as "Tile images" does without one; `emptyMessage` is the
 // refusal of a sheet without pixels. Throws Error (a bad Paper_Size, photos that do
