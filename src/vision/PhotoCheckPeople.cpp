@@ -36,7 +36,7 @@ CheckResult OtherPersonCheck(const CheckContext& c) {
   const FaceAnalysis& a = c.analysis;
   const cv::Mat& rgb = a.work.rgb;
   const double photoArea = double(rgb.total());
-  const std::string rule = "no one else in the frame: no other face, person, hand or arm";
+  const std::string rule = "no other face, person, hand or arm in the frame";
   // Another face, of any size: the faces check weighs how large it is.
   if (a.faces.size() > 1) {
     double largest = 0;
@@ -86,7 +86,7 @@ CheckResult OtherPersonCheck(const CheckContext& c) {
   const double share = double(beside) / coarse.area() * 100;
   const bool clear = share < kSkinBesideWarn;
   return Result("another_person", clear ? Verdict::Pass : Verdict::Warn, share, "%",
-                rule + " (skin beside the head warns only: bare shoulders or light hair may look alike)",
+                rule + (clear ? "" : " (skin beside the head: a warning only, as bare shoulders or fair hair look alike)"),
                 clear ? "" : "A hand or arm may be beside the head: keep hands and arms out of the frame");
 }
 

@@ -187,8 +187,7 @@ CheckResult GlassesCheck(const CheckContext& c, const EyeRegion& m) {
       v = Verdict::Warn;
       advice = "Bright spots around the eyes: if glasses are worn, tilt them down a little to lose the glare";
     }
-    return Result("glasses", v, m.frame, "", rule + " (a frame's line stands out by " + Fixed(kGlassesSeen, 0) +
-                                                 " grey levels at the bridge and under both eyes; rimless glasses are not seen)", advice);
+    return Result("glasses", v, m.frame, "", rule + " (seen by their frame: rimless ones are not)", advice);
   }
   const Verdict glare = AtMost(m.glare, kGlarePass, kGlareWarn);
   const Verdict tint = AtMost(m.tint, kTintWarn, kTintFail) == Verdict::Pass ? Verdict::Pass
@@ -207,8 +206,7 @@ CheckResult GlassesCheck(const CheckContext& c, const EyeRegion& m) {
 CheckResult HairCheck(const EyeRegion& m) {
   const bool clear = m.hair <= kHairPass;
   return Result("hair_over_eyes", clear ? Verdict::Pass : Verdict::Warn, m.hair, "%",
-                "at most " + Fixed(kHairPass, 0) + " % of the skin around the eyes dark (a warning only: "
-                "deep shadows and glasses' frames count too)",
+                "at most " + Fixed(kHairPass, 0) + " % of the skin around the eyes dark (a warning only: shadows count too)",
                 clear ? "" : "Keep the hair away from the eyes and brows");
 }
 
@@ -248,7 +246,7 @@ CheckResult RedEyeCheck(const CheckContext& c) {
     worst = std::max(worst, double(red) / n * 100);
   }
   const Verdict v = AtMost(worst, kRedPass, kRedWarn);
-  return Result("red_eye", v, worst, "%", "at most " + Fixed(kRedPass, 0) + " % of each pupil red (" + Fixed(kRedWarn, 0) + " % at most; a faint red is not seen)",
+  return Result("red_eye", v, worst, "%", "at most " + Fixed(kRedPass, 0) + " % of each pupil red (" + Fixed(kRedWarn, 0) + " % at most)",
                 v == Verdict::Pass ? "" : "Red eyes: turn off the flash, or light the room more brightly");
 }
 
@@ -273,9 +271,8 @@ CheckResult HeadCoverCheck(const CheckContext& c) {
   const double faceHeight = std::hypot(p[kChinTip].x - forehead.x, p[kChinTip].y - forehead.y);
   const double above = forehead.y - *a.crownY;
   const std::string rule = c.rules.headCoverForbidden ? "no head cover (the document allows none)"
-                                                      : "no head cover, but one worn for religious reasons";
-  const std::string how = " (the top of the head against the hair beside the face and the skin, ΔE; "
-                          "a cover of the hair's own colour is not seen)";
+                                                      : "no head cover but a religious one";
+  const std::string how = " (a cover of the hair's colour is not seen)";
   if (above < 0.08 * faceHeight) return Result("head_cover", Verdict::Pass, 0, "ΔE", rule + how, "");
   const double cx = (p[kLeftFaceSide].x + p[kRightFaceSide].x) / 2;
   const auto [top, topCount] = PersonMean(c, cv::Rect(cv::Point(cvRound(cx - 0.3 * faceWidth), cvRound(*a.crownY + 0.2 * above)),
