@@ -289,6 +289,7 @@ CheckResult HeadCoverCheck(const CheckContext& c) {
                                                cv::Rect(0, 0, a.work.rgb.cols, a.work.rgb.rows)))));
   // Beside the face, the hair: the person's pixels there that are not skin (ears, temples).
   for (const auto& [x, dir] : {std::pair{p[kRightFaceSide].x, -1.0}, std::pair{p[kLeftFaceSide].x, 1.0}}) {
+    if (a.personMask.empty()) break;
     const double x0 = x + dir * 0.05 * faceWidth, x1 = x + dir * 0.25 * faceWidth;
     const cv::Rect box = cv::Rect(cv::Point(cvRound(std::min(x0, x1)), cvRound(forehead.y)),
                                   cv::Point(cvRound(std::max(x0, x1)), cvRound(eyeY))) &
