@@ -13,7 +13,7 @@ PACKAGES=(
   libgraphicsmagick1-dev fonts-urw-base35
   libheif-dev libwebp-dev libheif-examples webp
   libgtest-dev libbenchmark-dev
-  libopencv-core-dev libopencv-imgproc-dev libopencv-dnn-dev
+  libopencv-core-dev libopencv-imgproc-dev libopencv-dnn-dev libtbb-dev
   poppler-utils
   python3
   desktop-file-utils appstream dpkg-dev file

@@ -3,7 +3,9 @@
 # 3000), each a public-domain portrait placed in a different scene (bench/make_batch_photos.cpp).
 # Prints photos per second (by the clock, and by the processor time each photo took) and the peak resident size beside the bound the batch keeps to:
 # jobs x 2.5 x the largest photo's 24-bit size, plus the program's fixed part (MB = 2^20 bytes).
-#   bench/batch_bench.sh [BUILD] [JOBS] [COUNT]   defaults: build, 2, 200
+#   bench/batch_bench.sh [BUILD] [JOBS] [COUNT] [SETTINGS]   defaults: build, 2, 200, a plain ID template
+# SETTINGS "shipped" uses the shipped Settings file (resources/kadrio.ini, Straighten=1) with
+# its UK template. CPUS=0,1 runs the batch on those processors alone (taskset).
 # The photos are made into a temporary folder and removed afterwards.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -11,6 +13,7 @@ repo="$(dirname "$here")"
 build="${1:-$repo/build}"
 jobs="${2:-2}"
 count="${3:-200}"
+which="${4:-plain}"
 cli="$build/bin/kadrio-cli"
 maker="$(find "$build" -name make_batch_photos -type f -perm -u+x | head -n 1)"
 [ -x "$cli" ] || { echo "build kadrio-cli first: $cli" >&2; exit 2; }
@@ -33,14 +36,23 @@ Min=29
 Max=34
 Max_KB=240
 INI
+template=ID
+settings="$work/kadrio.ini"
+if [ "$which" = shipped ]; then
+  settings="$repo/resources/kadrio.ini"
+  template=UK
+fi
+pin=()
+[ -n "${CPUS:-}" ] && pin=(taskset -c "$CPUS")
 
 # The fixed part: the program with its face models, making one small photo.
-/usr/bin/time -v -o "$work/fixed.txt" "$cli" batch "$face" --template ID --out "$work/fixed" \
-  --settings "$work/kadrio.ini" > /dev/null 2>&1 || true
+/usr/bin/time -v -o "$work/fixed.txt" "$cli" batch "$face" --template "$template" --out "$work/fixed" \
+  --settings "$settings" > /dev/null 2>&1 || true
 fixed_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/fixed.txt")
 
-/usr/bin/time -v -o "$work/time.txt" "$cli" batch "$work/photos" --template ID --out "$work/out" \
-  --settings "$work/kadrio.ini" --jobs "$jobs" > "$work/summary.txt" 2> "$work/progress.txt" || true
+/usr/bin/time -v -o "$work/time.txt" "${pin[@]}" "$cli" batch "$work/photos" --template "$template" --out "$work/out" \
+  --settings "$settings" --jobs "$jobs" > "$work/summary.txt" 2> "$work/progress.txt" || true
+grep -c "Straightened" "$work/out/report.csv" | sed 's/$/ photos straightened/' || true
 cat "$work/summary.txt"
 seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + t[i]; print s }' "$work/time.txt")
 cpu=$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$work/time.txt")

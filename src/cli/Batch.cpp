@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -19,6 +18,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/BatchInputs.h"
+#include "cli/BatchJobs.h"
 #include "cli/BatchProgress.h"
 #include "cli/BatchReport.h"
 #include "photo/TemplateSettings.h"
@@ -26,7 +26,9 @@
 #include "photo/PhotoRules.h"
 #include "output/JpegFit.h"
 #include "output/JpegOutput.h"
+#include "platform/PictureLimits.h"
 #include "platform/errors.h"
+#include "platform/processors.h"
 
 namespace kadrio::cli {
 
@@ -46,7 +48,7 @@ struct BatchOptions {
   QStringList inputs;
   std::optional<QString> templateName, settingsFile, outDir, listFile;
   std::optional<int32_t> maxKb, quality;
-  int32_t jobs = 0;
+  int32_t jobs = 0;  // 0: as many as the processors allowed (BatchJobs.h)
   bool sheet = false, onlyPassing = false, overwrite = false, resume = false;
   std::optional<Shard> shard;
 };
@@ -87,7 +89,6 @@ BatchOptions ParseBatchArguments(const QStringList& args) {
   if (!o.outDir) throw UsageError("batch needs --out DIR, the folder the photos and reports are written to");
   if (o.inputs.isEmpty() && !o.listFile) throw UsageError("batch needs photos or folders, or --list FILE");
   if (o.overwrite && o.resume) throw UsageError("--overwrite and --resume exclude each other");
-  if (o.jobs == 0) o.jobs = std::max(1, QThread::idealThreadCount());
   return o;
 }
 
@@ -281,6 +282,18 @@ class BatchRun {
   int running_ = 0;                             // workers still working
 };
 
+// The photos made at once; the photos' headers are read only when the memory could hold fewer
+// than the processors allow even of the largest photos the program takes.
+JobsChoice ChooseBatchJobs(const BatchOptions& o, const photo::TemplateSettings& settings,
+                           const std::vector<BatchInput>& inputs) {
+  const int32_t processors = AllowedProcessors();
+  const uint64_t free = FreeMemory();
+  const JobsChoice byProcessors = ChooseJobs(o.jobs, processors, 0, 0);
+  const JobsChoice worst = ChooseJobs(o.jobs, processors, free, PhotoPeakBytes(kMaxPicturePixels, settings, o.sheet));
+  if (worst.jobs >= std::min<int64_t>(byProcessors.jobs, int64_t(inputs.size()))) return byProcessors;
+  return ChooseJobs(o.jobs, processors, free, PhotoPeakBytes(LargestPhotoPixels(inputs), settings, o.sheet));
+}
+
 }  // namespace
 
 int RunBatch(const QStringList& args, const Streams& io) {
@@ -314,9 +327,11 @@ int RunBatch(const QStringList& args, const Streams& io) {
 
   gStopRequested.store(false);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, OnStopSignal);
+  const JobsChoice jobs = ChooseBatchJobs(o, settings, inputs);
+  if (!jobs.notice.empty()) io.err << "kadrio-cli: " << WithFullStop(jobs.notice) << "\n";
   BatchRun run(o, settings, inputs, std::move(earlier));
   BatchProgress progress(io.err, ::isatty(STDERR_FILENO) == 1, int64_t(inputs.size()));
-  const bool interrupted = run.Run(progress, o.jobs);
+  const bool interrupted = run.Run(progress, jobs.jobs);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
 
   const std::vector<ReportRow> rows = run.Rows();

@@ -86,7 +86,8 @@ const char* BatchHelpText() {
         --sheet           also write DIR/.../<name>_<template>_sheet.jpg, a sheet of
                           Print Cols x Print Rows photos (on paper when Paper_Size is set)
         --max-kb N        keep each photo within N kB (default: the template's Max_KB)
-        --jobs N          photos made at once (default: the number of cores)
+        --jobs N          photos made at once (default and most: the processors the
+                          process may use; fewer when the memory free holds fewer)
         --only-passing    write only the photos whose check has no failure
         --overwrite       replace files already in DIR (by default they are left as they are)
         --resume          keep the files already in DIR and make only the others

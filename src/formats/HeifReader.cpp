@@ -15,6 +15,7 @@
 #include "formats/FormatSupport.h"
 #include "formats/HeifBoxes.h"
 #include "platform/PictureLimits.h"
+#include "platform/processors.h"
 
 namespace kadrio::formats {
 
@@ -144,6 +145,8 @@ QImage ReadHeifFamily(const QByteArray& bytes, const std::string& format) {
   if (!context) Fail("not enough memory for the " + format + " decoder");
   // The picture budget decides the size; the library's own limit is set no lower than its sides.
   heif_context_set_maximum_image_size_limit(context.get(), int(kMaxPictureSide) + 1);
+  // A grid's tiles are decoded on threads of the library's own: no more than the processors allowed.
+  heif_context_set_max_decoding_threads(context.get(), LibraryThreads(8));
   Check(heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr),
         format);
   heif_image_handle* rawHandle = nullptr;

@@ -1,9 +1,12 @@
 #pragma once
-// Splitting pixel work over the machine's cores.
+// Splitting pixel work over the processors the process may use.
 //
-// The imaging routines cut a picture into bands of whole rows and hand each band to its own
-// thread; every output byte is computed by the same code whichever band it falls in, so the
-// result does not depend on the number of threads.
+// The imaging routines cut a picture into bands of whole rows; the bands run on one pool of
+// threads shared by the whole process (so a batch making several photos at once shares it
+// too), sized from the processors the process may run on (its affinity, as taskset or a
+// container's cpuset sets it), never from the machine's core count. Every output byte is
+// computed by the same code whichever band it falls in, so the result does not depend on the
+// number of threads.
 #include <cstdint>
 #include <functional>
 
@@ -17,8 +20,9 @@
 
 namespace kadrio::imaging {
 
-// Knobs for tests and benchmarks. threads: 0 = automatic (all cores for large jobs, one
-// thread for small ones), n >= 1 = exactly n bands whatever the size. simd: false forces
+// Knobs for tests and benchmarks. threads: 0 = automatic (as many bands as processors allowed
+// for large jobs, one for small ones), n >= 1 = exactly n bands whatever the size (the pool
+// runs them on as many threads as it has). simd: false forces
 // the plain C++ loops so they can be compared with the vector ones.
 struct Tuning {
   int threads = 0;
@@ -33,7 +37,10 @@ bool SimdAllowed();
 bool Avx2Allowed();
 
 // Runs body(begin, end) over [0, count) in contiguous bands. `workPerItem` is a rough cost of
-// one item (bytes touched, or multiply-adds) used to decide whether threads pay off.
+// one item (bytes touched, or multiply-adds) used to decide whether threads pay off. The
+// calling thread runs bands too, so a call from inside a band, or while the pool is busy with
+// another photo's bands, still finishes. An exception from a band reaches the caller after
+// every band has finished.
 void ParallelFor(int32_t count, int64_t workPerItem, const std::function<void(int32_t, int32_t)>& body);
 
 }  // namespace kadrio::imaging

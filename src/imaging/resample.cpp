@@ -492,6 +492,44 @@ bool IsIdentity(const AxisWeights& a) {
   return true;
 }
 
+struct RowResampler::Plan {
+  AxisWeights axis;
+  HorizontalPlan vector;
+  enum class Path { Scalar, Ssse3, Avx2 } path = Path::Scalar;
+};
+
+RowResampler::RowResampler(AxisWeights weights) : plan_(std::make_unique<Plan>()) {
+  plan_->axis = std::move(weights);
+#if KADRIO_X86_SIMD
+  if (Avx2Allowed())
+    plan_->path = Plan::Path::Avx2;
+  else if (SimdAllowed() && Ssse3Supported())
+    plan_->path = Plan::Path::Ssse3;
+#endif
+  if (plan_->path != Plan::Path::Scalar) plan_->vector = MakeHorizontalPlan(plan_->axis);
+}
+
+RowResampler::~RowResampler() = default;
+RowResampler::RowResampler(RowResampler&&) noexcept = default;
+RowResampler& RowResampler::operator=(RowResampler&&) noexcept = default;
+
+const AxisWeights& RowResampler::Weights() const { return plan_->axis; }
+
+int64_t RowResampler::ReadEnd() const {
+  const AxisWeights& a = plan_->axis;
+  int64_t end = plan_->vector.readEnd;
+  for (int32_t i = 0; i < a.dstSize; ++i) end = std::max<int64_t>(end, 3 * (int64_t{a.first[i]} + a.count[i]));
+  return end;
+}
+
+void RowResampler::Run(const uint8_t* src, uint8_t* dst) const {
+#if KADRIO_X86_SIMD
+  if (plan_->path == Plan::Path::Avx2) return HorizontalRowAvx2(src, dst, plan_->vector);
+  if (plan_->path == Plan::Path::Ssse3) return HorizontalRowSsse3(src, dst, plan_->vector);
+#endif
+  HorizontalRowScalar(src, dst, plan_->axis);
+}
+
 }  // namespace imaging
 
 void Stretch(int32_t newWidth, int32_t newHeight, int filter, double radius, QImage& source, QImage& target) {

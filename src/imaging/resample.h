@@ -2,6 +2,7 @@
 // The filtered resampler behind ResampleGraphic: a separable resampler with seven kernels.
 #include <QImage>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kadrio {
@@ -56,6 +57,25 @@ bool IsIdentity(const AxisWeights& a);
 
 // Source position, in source pixels, of the centre of output sample i.
 double SampleCentre(int32_t i, int32_t srcSize, int32_t dstSize);
+
+// One axis's weights prepared for the vector loops, for resampling rows one at a time with
+// the same exact sums as Stretch's horizontal pass. Run reads source pixels first[i] onwards
+// of `src` (24-bit, as many as the weights reach) and up to ReadEnd() bytes past `src`; the
+// caller pads its rows for that.
+class RowResampler {
+ public:
+  explicit RowResampler(AxisWeights weights);
+  ~RowResampler();
+  RowResampler(RowResampler&&) noexcept;
+  RowResampler& operator=(RowResampler&&) noexcept;
+  const AxisWeights& Weights() const;
+  int64_t ReadEnd() const;
+  void Run(const uint8_t* src, uint8_t* dst) const;
+
+ private:
+  struct Plan;
+  std::unique_ptr<Plan> plan_;
+};
 
 }  // namespace imaging
 }  // namespace kadrio

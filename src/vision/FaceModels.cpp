@@ -9,6 +9,9 @@
 #include <memory>
 
 #include <opencv2/core.hpp>
+#include <tbb/global_control.h>
+
+#include "platform/processors.h"
 
 namespace kadrio::vision {
 namespace {
@@ -31,7 +34,9 @@ cv::dnn::Net LoadNet(const char* resource) {
   return net;
 }
 
-std::atomic<bool> oneThread{false};
+// OpenCV's fewest threads that still sum the networks' outputs as any larger number does.
+constexpr int kFewestThreads = 2;
+std::atomic<bool> fewestThreads{false};
 
 std::unique_ptr<FaceModels> Load() {
   auto models = std::make_unique<FaceModels>();
@@ -44,8 +49,16 @@ std::unique_ptr<FaceModels> Load() {
     qWarning("Head finder unavailable: %s", e.what());
     return nullptr;
   }
-  // The networks are small; more threads than cores only add switching.
-  cv::setNumThreads(oneThread ? 1 : std::clamp(cv::getNumberOfCPUs(), 1, 4));
+  // The networks are small; more threads than processors only add switching. OpenCV's pool
+  // is the process's, shared by every photo a batch makes at once. Never one thread, though:
+  // with one, OpenCV runs each layer over its whole range in one piece, which sums the
+  // networks' outputs in another order than its pieces do with two or more (whatever their
+  // number), and a photo must come out the same on any number of processors.
+  const int threads = fewestThreads ? kFewestThreads : std::max(kFewestThreads, LibraryThreads(4));
+  // OpenCV's pool is TBB's, which on one processor allows no thread beside the caller and says
+  // so on stderr when asked for one: it is allowed the threads OpenCV is given, for good.
+  static const tbb::global_control allowed(tbb::global_control::max_allowed_parallelism, size_t(threads));
+  cv::setNumThreads(threads);
   return models;
 }
 
@@ -65,9 +78,9 @@ std::vector<cv::dnn::Net*> FullRangeNets(FaceModels& models, int count) {
   return nets;
 }
 
-void RunOnCallingThread() {
-  oneThread = true;
-  cv::setNumThreads(1);
+void RunOnFewestThreads() {
+  fewestThreads = true;
+  cv::setNumThreads(kFewestThreads);
 }
 
 FaceModels* SharedFaceModels() {

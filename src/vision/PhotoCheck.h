@@ -91,10 +91,11 @@ PhotoReport CheckPhoto(const QImage& photo, double dpi, const PhotoRules& rules,
                        const std::optional<PhotoFile>& file = std::nullopt,
                        const std::atomic<bool>* cancel = nullptr);
 
-// Runs the face networks and the pixel work on the calling thread alone from now on, for a
-// process that checks one photo and ends: OpenCV's worker threads wait busily between the
-// networks' short passes, and cost more processor time than they save on a finished photo.
-void RunOnCallingThread();
+// Runs the face networks and the pixel work on OpenCV's fewest threads from now on (two: the
+// sums, and so the report, are as with any more), for a process that checks one photo and
+// ends: the idle threads wait busily between the networks' short passes, and cost more
+// processor time than they save on a finished photo.
+void RunOnFewestThreads();
 
 // "Photo check: 2 warnings, 1 failure", "Photo check: all 21 checks passed", ...
 QString SummaryLine(const PhotoReport& report);

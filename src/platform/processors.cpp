@@ -1,0 +1,19 @@
+#include "platform/processors.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace kadrio {
+
+int AllowedProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int LibraryThreads(int most) { return std::clamp(AllowedProcessors(), 1, std::max(1, most)); }
+
+}  // namespace kadrio
