@@ -157,7 +157,7 @@ int RunCheck(const QStringList& args, const Streams& io) {
   const vision::PhotoRules rules = photo::PhotoRulesOf(s, &notice);
   if (!notice.empty()) io.err << "kadrio-cli: " << WithFullStop(notice) << "\n";
 
-  vision::RunOnFewestThreads();  // one photo, then the process ends
+  vision::RunOnCallingThread();  // one photo and no photo made, then the process ends
   const vision::PhotoReport report = vision::CheckPhoto(photo, dpi, rules, facts);
   if (json)
     PrintJson(report, rules, *file, s.name, io);

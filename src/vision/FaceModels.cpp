@@ -34,9 +34,7 @@ cv::dnn::Net LoadNet(const char* resource) {
   return net;
 }
 
-// OpenCV's fewest threads that still sum the networks' outputs as any larger number does.
-constexpr int kFewestThreads = 2;
-std::atomic<bool> fewestThreads{false};
+std::atomic<bool> callingThreadOnly{false};
 
 std::unique_ptr<FaceModels> Load() {
   auto models = std::make_unique<FaceModels>();
@@ -54,7 +52,7 @@ std::unique_ptr<FaceModels> Load() {
   // with one, OpenCV runs each layer over its whole range in one piece, which sums the
   // networks' outputs in another order than its pieces do with two or more (whatever their
   // number), and a photo must come out the same on any number of processors.
-  const int threads = fewestThreads ? kFewestThreads : std::max(kFewestThreads, LibraryThreads(4));
+  const int threads = callingThreadOnly ? 1 : std::max(2, LibraryThreads(4));
   // OpenCV's pool is TBB's, which on one processor allows no thread beside the caller and says
   // so on stderr when asked for one: it is allowed the threads OpenCV is given, for good.
   static const tbb::global_control allowed(tbb::global_control::max_allowed_parallelism, size_t(threads));
@@ -78,9 +76,9 @@ std::vector<cv::dnn::Net*> FullRangeNets(FaceModels& models, int count) {
   return nets;
 }
 
-void RunOnFewestThreads() {
-  fewestThreads = true;
-  cv::setNumThreads(kFewestThreads);
+void RunOnCallingThread() {
+  callingThreadOnly = true;
+  cv::setNumThreads(1);
 }
 
 FaceModels* SharedFaceModels() {

@@ -91,11 +91,13 @@ PhotoReport CheckPhoto(const QImage& photo, double dpi, const PhotoRules& rules,
                        const std::optional<PhotoFile>& file = std::nullopt,
                        const std::atomic<bool>* cancel = nullptr);
 
-// Runs the face networks and the pixel work on OpenCV's fewest threads from now on (two: the
-// sums, and so the report, are as with any more), for a process that checks one photo and
-// ends: the idle threads wait busily between the networks' short passes, and cost more
-// processor time than they save on a finished photo.
-void RunOnFewestThreads();
+// Runs the face networks and the pixel work on the calling thread alone from now on, for a
+// process that checks one photo and ends (`kadrio-cli check`): OpenCV's idle threads wait busily
+// between the networks' short passes and cost more processor time than they save on a finished
+// photo. One thread sums the networks' outputs in another order than two or more do, so such a
+// report may differ from the window's in the last digits; it is the same on any processors,
+// as it always runs on one.
+void RunOnCallingThread();
 
 // "Photo check: 2 warnings, 1 failure", "Photo check: all 21 checks passed", ...
 QString SummaryLine(const PhotoReport& report);
