@@ -95,44 +95,65 @@ struct EyeRegion {
   double skin = 0;    // the cheeks' grey level
 };
 
-EyeRegion MeasureEyes(const EyeCrop& e, const std::vector<cv::Point2d>& p) {
-  EyeRegion m;
-  const double d = e.ied;
+// Where the eyes are in the crop: their centres, lower lids and the eye distance.
+struct EyePlaces {
+  cv::Point2d eyes[2], lowerLid[2];
+  double d = 0;
+};
+
+EyePlaces PlacesOf(const EyeCrop& e, const std::vector<cv::Point2d>& p) {
+  EyePlaces at;
+  at.d = e.ied;
+  at.eyes[0] = Mid(e.To(p[33]), e.To(p[133]));
+  at.eyes[1] = Mid(e.To(p[362]), e.To(p[263]));
+  at.lowerLid[0] = e.To(p[145]);
+  at.lowerLid[1] = e.To(p[374]);
+  return at;
+}
+
+// The weakest of a frame's three lines: the bridge and the two lower rims. Shadows under the
+// eyes or beside the nose make one of these lines, seldom all three.
+double FrameLines(const EyeCrop& e, const std::vector<cv::Point2d>& p, const EyePlaces& at) {
+  const double d = at.d;
   const int k = std::max(2, cvRound(0.05 * d));
   const cv::Point2d ri = e.To(p[133]), li = e.To(p[362]);
   const double eyeY = (ri.y + li.y) / 2, midX = (ri.x + li.x) / 2;
-  const double bridge = LineContrast(e.grey, e.Box(midX - 0.1 * d, eyeY - 0.4 * d, midX + 0.1 * d, eyeY + 0.2 * d), k);
-  const cv::Point2d eyes[2] = {Mid(e.To(p[33]), ri), Mid(li, e.To(p[263]))};
-  const cv::Point2d lowerLid[2] = {e.To(p[145]), e.To(p[374])};
-  double rims[2];
+  double weakest = LineContrast(e.grey, e.Box(midX - 0.1 * d, eyeY - 0.4 * d, midX + 0.1 * d, eyeY + 0.2 * d), k);
   for (int i = 0; i < 2; ++i)
-    rims[i] = LineContrast(e.grey, e.Box(eyes[i].x - 0.2 * d, lowerLid[i].y + 0.06 * d, eyes[i].x + 0.2 * d,
-                                         lowerLid[i].y + 0.55 * d), k);
-  // Shadows under the eyes or beside the nose make one of these lines, seldom all three.
-  m.frame = std::min({bridge, rims[0], rims[1]});
+    weakest = std::min(weakest, LineContrast(e.grey, e.Box(at.eyes[i].x - 0.2 * d, at.lowerLid[i].y + 0.06 * d,
+                                                           at.eyes[i].x + 0.2 * d, at.lowerLid[i].y + 0.55 * d), k));
+  return weakest;
+}
 
-  // The eye openings and brows, widened by the lashes' reach, are left out of the lenses and lids.
-  cv::Mat openings = cv::Mat::zeros(e.grey.size(), CV_8U), brows = openings.clone();
-  cv::fillPoly(openings, std::vector<std::vector<cv::Point>>{e.Ring(p, kRightEyeRing), e.Ring(p, kLeftEyeRing)}, 255);
-  const int lash = std::max(1, cvRound(0.04 * d));
-  cv::dilate(openings, openings, cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * lash + 1, 2 * lash + 1}));
+// The eye openings or the brows (`rings`), widened by the lashes' reach.
+cv::Mat Widened(const EyeCrop& e, const std::vector<std::vector<cv::Point>>& rings, double d, bool hulls) {
+  cv::Mat mask = cv::Mat::zeros(e.grey.size(), CV_8U);
   std::vector<cv::Point> hull;
-  for (const auto& brow : {e.Ring(p, kRightBrow), e.Ring(p, kLeftBrow)}) {
-    cv::convexHull(brow, hull);
-    cv::fillConvexPoly(brows, hull, 255);
+  for (const auto& ring : rings) {
+    if (hulls) cv::convexHull(ring, hull);
+    cv::fillPoly(mask, std::vector<std::vector<cv::Point>>{hulls ? hull : ring}, 255);
   }
-  cv::dilate(brows, brows, cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * lash + 1, 2 * lash + 1}));
+  const int lash = std::max(1, cvRound(0.04 * d));
+  cv::dilate(mask, mask, cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * lash + 1, 2 * lash + 1}));
+  return mask;
+}
 
+EyeRegion MeasureEyes(const EyeCrop& e, const std::vector<cv::Point2d>& p) {
+  EyeRegion m;
+  const EyePlaces at = PlacesOf(e, p);
+  const double d = at.d;
+  m.frame = FrameLines(e, p, at);
+  const cv::Mat openings = Widened(e, {e.Ring(p, kRightEyeRing), e.Ring(p, kLeftEyeRing)}, d, false);
+  const cv::Mat brows = Widened(e, {e.Ring(p, kRightBrow), e.Ring(p, kLeftBrow)}, d, true);
   const double cheekHalf = 0.1 * d;
-  double skin = 0;
   for (int id : {kRightCheek, kLeftCheek}) {
     const cv::Point2d q = e.To(p[size_t(id)]);
-    skin += MeanIn(e.grey, e.Box(q.x - cheekHalf, q.y - cheekHalf, q.x + cheekHalf, q.y + cheekHalf)) / 2;
+    m.skin += MeanIn(e.grey, e.Box(q.x - cheekHalf, q.y - cheekHalf, q.x + cheekHalf, q.y + cheekHalf)) / 2;
   }
-  m.skin = skin;
 
+  // The lenses: an ellipse about each eye, its opening left out.
   cv::Mat lenses = cv::Mat::zeros(e.grey.size(), CV_8U);
-  for (const cv::Point2d& eye : eyes)
+  for (const cv::Point2d& eye : at.eyes)
     cv::ellipse(lenses, cv::Point(eye), cv::Size(cvRound(0.42 * d), cvRound(0.3 * d)), 0, 0, 360, 255, cv::FILLED);
   lenses &= ~openings;
   int64_t lensCount = 0, glare = 0;
@@ -150,20 +171,20 @@ EyeRegion MeasureEyes(const EyeCrop& e, const std::vector<cv::Point2d>& p) {
   }
   if (lensCount) {
     m.glare = double(glare) / lensCount * 100;
-    m.tint = skin - lensSum / lensCount;
+    m.tint = m.skin - lensSum / lensCount;
   }
 
   // The lids: from under the brows to a little below each eye, the openings and brows left out.
   int64_t lidCount = 0, dark = 0;
-  const double browLower[2] = {[&] { double s = 0; for (int i : kRightBrowLower) s += e.To(p[size_t(i)]).y; return s / 5; }(),
-                               [&] { double s = 0; for (int i : kLeftBrowLower) s += e.To(p[size_t(i)]).y; return s / 5; }()};
   for (int i = 0; i < 2; ++i) {
-    const cv::Rect box = e.Box(eyes[i].x - 0.3 * d, browLower[i], eyes[i].x + 0.3 * d, lowerLid[i].y + 0.25 * d);
+    double browLower = 0;
+    for (int id : i == 0 ? kRightBrowLower : kLeftBrowLower) browLower += e.To(p[size_t(id)]).y / 5;
+    const cv::Rect box = e.Box(at.eyes[i].x - 0.3 * d, browLower, at.eyes[i].x + 0.3 * d, at.lowerLid[i].y + 0.25 * d);
     for (int y = box.y; y < box.y + box.height; ++y)
       for (int x = box.x; x < box.x + box.width; ++x) {
         if (openings.at<uchar>(y, x) || brows.at<uchar>(y, x)) continue;
         ++lidCount;
-        if (e.grey.at<uchar>(y, x) < 0.55 * skin) ++dark;
+        if (e.grey.at<uchar>(y, x) < 0.55 * m.skin) ++dark;
       }
   }
   if (lidCount) m.hair = double(dark) / lidCount * 100;
