@@ -15,7 +15,7 @@ namespace {
 const char* const kExtensions[] = {
     "bmp", "dib", "rle", "ico", "wmf", "emf", "jpg", "jpeg", "jpe", "jfif", "png", "gif", "jp2", "j2k", "jpc",
     "tif", "tiff", "fax", "tga", "vst", "vda", "icb", "win", "pcx", "pcc", "scr", "psd", "pdd", "psp", "sgi",
-    "rgb", "rgba", "bw", "ppm", "pgm", "pbm", "cel", "pic", "pcd", "cut", "rla", "rpf", "eps", "txt", ""};
+    "rgb", "rgba", "bw", "ppm", "pgm", "pbm", "cel", "pic", "pcd", "cut", "rla", "rpf", "eps", "heic", "heif", "hif", "avif", "webp", "txt", ""};
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -28,7 +28,7 @@ declare -A FAMILIES=(
 # The registry target takes its extension from the first byte, in this order
 # (the same list as fuzz_registry.cpp).
 REGISTRY_EXTENSIONS=(bmp dib rle ico wmf emf jpg jpeg jpe jfif png gif jp2 j2k jpc tif tiff fax tga vst vda icb
-  win pcx pcc scr psd pdd psp sgi rgb rgba bw ppm pgm pbm cel pic pcd cut rla rpf eps txt "")
+  win pcx pcc scr psd pdd psp sgi rgb rgba bw ppm pgm pbm cel pic pcd cut rla rpf eps heic heif hif avif webp txt "")
 ALL_TARGETS=(fuzz_registry fuzz_inifile fuzz_jfif_patch fuzz_headfinder $(printf '%s\n' "${!FAMILIES[@]}" | sort))
 
 build_targets() {

@@ -82,10 +82,10 @@ TEST(BatchJobs, TheLargestPhotoByItsHeader) {
   QTemporaryDir dir;
   ASSERT_TRUE(QImage(40, 30, QImage::Format_RGB32).save(dir.filePath(QStringLiteral("a.png"))));
   ASSERT_TRUE(QImage(100, 50, QImage::Format_RGB32).save(dir.filePath(QStringLiteral("b.jpg"))));
-  std::vector<BatchInput> inputs{{dir.filePath(QStringLiteral("a.png")), {}, QStringLiteral("a")},
-                                 {dir.filePath(QStringLiteral("b.jpg")), {}, QStringLiteral("b")}};
+  std::vector<BatchInput> inputs{{dir.filePath(QStringLiteral("a.png")), {}, QStringLiteral("a"), {}},
+                                 {dir.filePath(QStringLiteral("b.jpg")), {}, QStringLiteral("b"), {}}};
   EXPECT_EQ(LargestPhotoPixels(inputs), 5000);
-  inputs.push_back({dir.filePath(QStringLiteral("missing.heic")), {}, QStringLiteral("missing")});
+  inputs.push_back({dir.filePath(QStringLiteral("missing.heic")), {}, QStringLiteral("missing"), {}});
   EXPECT_EQ(LargestPhotoPixels(inputs), 24'000'000);
   EXPECT_GT(FreeMemory(), 0u);
 }

@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 
+#include "BatchPhotos.h"
 #include "CliRun.h"
 #include "cli/BatchProgress.h"
 #include "cli/BatchReport.h"
@@ -31,6 +32,8 @@
 
 using namespace kadrio;
 using Result = test::ProgramResult;
+using test::Face;
+using test::WithRoom;
 
 namespace {
 
@@ -39,8 +42,6 @@ const QByteArray kSettings =
     "[Data]\nJPEG_Quality=85\nCapture_Dpi=100\n"
     "[ID]\nFramWidth=35\nFramHeight=45\nMin=29\nMax=34\nCols=2\nRows=2\nGlasses=forbidden\n"
     "[Small]\nFramWidth=35\nFramHeight=45\nMin=29\nMax=34\nMax_KB=1\n";
-
-QString Face(const char* name) { return QStringLiteral(KADRIO_TEST_DATA "/faces/") + QLatin1String(name); }
 
 struct Report {
   QJsonObject top;
@@ -72,14 +73,6 @@ class CliBatch : public ::testing::Test {
 
   // Three good photos (one in a sub-folder), one that does not decode, one without a face and
   // a text file the batch leaves alone.
-  // The portrait on a plain canvas half as large again, with room above the head for the frame.
-  static QImage WithRoom(const QImage& portrait) {
-    QImage canvas(portrait.width() * 3 / 2, portrait.height() * 3 / 2, QImage::Format_RGB32);
-    canvas.fill(qRgb(200, 200, 200));
-    QPainter(&canvas).drawImage(portrait.width() / 4, portrait.height() / 2, portrait);
-    return canvas;
-  }
-
   void MakeFolder() {
     ASSERT_TRUE(WithRoom(QImage(Face("astronaut.jpg"))).save(photos + "/anna.jpg", "JPEG", 95));
     ASSERT_TRUE(WithRoom(QImage(Face("hopper.jpg"))).save(photos + "/class-b/ben.png"));

@@ -350,5 +350,31 @@ TEST(WebpReader, AFileCutShortShowsTheRowsItHolds) {
   }
 }
 
+TEST(HeifWebpReaders, ADamagedFileIsSaidInPlainWordsWithTheLibrarysOnASecondLine) {
+  const QByteArray heic = EncodeHeif(Quadrants(128, 96), HeifOptions{});
+  RegisterStandardReaders();
+  int withDetail = 0;
+  for (const int percent : {30, 60, 90, 99}) {
+    SCOPED_TRACE(percent);
+    try {
+      PictureRegistry::Instance().LoadFromBytes("heic", heic.left(heic.size() * percent / 100));
+      ADD_FAILURE() << "opened";
+    } catch (const Error& e) {
+      const std::string message = e.what();
+      const std::string first = message.substr(0, message.find('\n'));
+      // The first line says what is wrong in words; the library's own (its boxes, "iloc",
+      // "Invalid input") only after a line break.
+      EXPECT_TRUE(first.find("cut short") != std::string::npos || first.find("damaged") != std::string::npos) << message;
+      for (const char* internal : {"iloc", "box", "Invalid input", "End of data"})
+        EXPECT_EQ(first.find(internal), std::string::npos) << message;
+      if (message.find('\n') != std::string::npos) {
+        EXPECT_EQ(message.substr(first.size(), 9), "\nDetail: ") << message;
+        ++withDetail;
+      }
+    }
+  }
+  EXPECT_GT(withDetail, 0);
+}
+
 }  // namespace
 }  // namespace kadrio

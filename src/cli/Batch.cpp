@@ -1,6 +1,9 @@
 #include "cli/Batch.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <algorithm>
@@ -19,14 +22,18 @@
 #include "cli/Arguments.h"
 #include "cli/BatchInputs.h"
 #include "cli/BatchJobs.h"
+#include "cli/BatchLock.h"
 #include "cli/BatchProgress.h"
 #include "cli/BatchReport.h"
+#include "formats/PictureRegistry.h"
 #include "photo/TemplateSettings.h"
 #include "photo/PhotoPipeline.h"
 #include "photo/PhotoRules.h"
 #include "output/JpegFit.h"
+#include "output/JpegHeader.h"
 #include "output/JpegOutput.h"
 #include "platform/PictureLimits.h"
+#include "platform/NativePath.h"
 #include "platform/errors.h"
 #include "platform/processors.h"
 
@@ -106,6 +113,20 @@ QJsonArray ChecksToJson(const vision::PhotoReport& report) {
     checks.append(o);
   }
   return checks;
+}
+
+// The check's verdict and the ids of its failed and warned checks on the row.
+void PutCheck(ReportRow& row, const vision::PhotoReport& report) {
+  row.checks = ChecksToJson(report);
+  row.failed.clear();
+  row.warned.clear();
+  for (const vision::CheckResult& c : report.checks) {
+    if (c.verdict == vision::Verdict::Fail) row.failed << QString::fromStdString(c.id);
+    if (c.verdict == vision::Verdict::Warn) row.warned << QString::fromStdString(c.id);
+    // The head height measured on the finished photo, when the check could measure it.
+    if (c.id == "head_height" && c.value && std::isfinite(*c.value)) row.headMm = *c.value;
+  }
+  row.verdict = QString::fromLatin1(vision::VerdictWord(report.verdict));
 }
 
 QString JoinMessages(const QStringList& parts) {
@@ -191,51 +212,29 @@ class BatchRun {
   ReportRow Make(size_t i) const {
     const BatchInput& input = inputs_[i];
     ReportRow row;
-    row.file = input.path;
+    row.file = DisplayPath(input.path);
     row.output = outputs_[i];
-    if (sameAs_[i]) {
-      row.message = "Not made: " + inputs_[*sameAs_[i]].path + " gives the same output file";
+    if (!input.problem.isEmpty()) {
+      row.status = RowStatus::Unreadable;
+      row.message = QString::fromStdString(WithFullStop(input.problem.toStdString()));
       return row;
     }
     const QString sheetOut = OutputPathOf(*o_.outDir, input, settings_.name, true);
-    const bool photoThere = QFileInfo::exists(row.output);
-    const bool sheetThere = o_.sheet && QFileInfo::exists(sheetOut);
-    if (o_.resume && photoThere && (!o_.sheet || sheetThere)) {
-      const auto it = earlier_.find(input.path);
-      if (it != earlier_.end() && it->second.Written()) row = it->second;
-      row.output = outputs_[i];
-      row.status = RowStatus::AlreadyWritten;
-      return row;
-    }
-    if (!o_.overwrite && (photoThere || sheetThere)) {
+    if (sameAs_[i]) return Duplicate(row, input, *sameAs_[i]);
+    const bool photoThere = Exists(row.output);
+    const bool sheetThere = o_.sheet && Exists(sheetOut);
+    if (o_.resume && photoThere && (!o_.sheet || sheetThere)) return Kept(row);
+    // --resume with the photo kept and its sheet missing makes the sheet alone.
+    const bool sheetOnly = o_.resume && o_.sheet && photoThere && !sheetThere;
+    if (!o_.overwrite && !sheetOnly && (photoThere || sheetThere)) {
       row.status = RowStatus::Exists;
       row.message = QStringLiteral("Not replaced: %1 exists (give --overwrite to replace it, --resume to keep it)")
                         .arg(photoThere ? row.output : sheetOut);
       return row;
     }
     photo::MadePhoto made;
-    try {
-      made = photo::MakePhoto(input.path, settings_, options_);
-    } catch (const photo::PhotoFailure& e) {
-      row.status = e.kind() == photo::PhotoFailure::Kind::Unreadable ? RowStatus::Unreadable
-                   : e.kind() == photo::PhotoFailure::Kind::NoFace   ? RowStatus::NoFace
-                                                              : RowStatus::Failed;
-      row.message = QString::fromStdString(WithFullStop(e.what()));
-      return row;
-    }
-    row.width = made.width;
-    row.height = made.height;
-    row.headMm = made.headMm;
-    row.checks = ChecksToJson(made.check);
-    for (const vision::CheckResult& c : made.check.checks) {
-      if (c.verdict == vision::Verdict::Fail) row.failed << QString::fromStdString(c.id);
-      if (c.verdict == vision::Verdict::Warn) row.warned << QString::fromStdString(c.id);
-      // The head height measured on the finished photo, when the check could measure it.
-      if (c.id == "head_height" && c.value && std::isfinite(*c.value)) row.headMm = *c.value;
-    }
-    row.verdict = QString::fromLatin1(vision::VerdictWord(made.check.verdict));
+    if (!MakeInto(row, input, made)) return row;
     const photo::EncodedFile& photo = *made.photo;
-    row.quality = photo.quality;
     if (!photo.fits) {
       row.message = photo.fitReport;
       return row;
@@ -246,24 +245,104 @@ class BatchRun {
       row.message = QStringLiteral("Not written: the photo check failed (%1)").arg(row.failed.join(QStringLiteral(", ")));
       return row;
     }
+    bool photoWritten = false;
     try {
+      // A sheet that cannot be made leaves no photo without its sheet.
+      if (made.sheet && !made.sheet->fits) throw Error(made.sheet->fitReport.toStdString());
       QDir().mkpath(QFileInfo(row.output).absolutePath());
       // Each file goes to a temporary name beside it and is renamed over it when complete.
-      WriteJpegFile(row.output, photo.bytes);
-      if (made.sheet) {
-        if (!made.sheet->fits) throw Error(made.sheet->fitReport.toStdString());
-        WriteJpegFile(sheetOut, made.sheet->bytes);
+      if (!sheetOnly) {
+        WriteJpegFile(row.output, photo.bytes);
+        photoWritten = true;
       }
+      if (made.sheet) WriteJpegFile(sheetOut, made.sheet->bytes);
     } catch (const std::exception& e) {
+      if (photoWritten) QFile::remove(row.output);
       row.status = RowStatus::Failed;
       row.message = QString::fromStdString(WithFullStop(e.what()));
       return row;
     }
     row.status = RowStatus::Written;
-    row.message = JoinMessages({QString::fromStdString(made.straightened), QString::fromStdString(made.enlargeNotice),
-                                photo.densityNotice,
-                                made.sheet ? made.sheet->densityNotice : QString()});
+    row.message = JoinMessages({sheetOnly ? QStringLiteral("The photo was kept from before; its sheet was made")
+                                          : QString(),
+                                QString::fromStdString(made.straightened), QString::fromStdString(made.enlargeNotice),
+                                photo.densityNotice, made.sheet ? made.sheet->densityNotice : QString(),
+                                HasForeignBytes(input.path)
+                                    ? QStringLiteral("The file name is not UTF-8: its odd bytes show as \uFFFD here")
+                                    : QString()});
     return row;
+  }
+
+  // Makes the photo into `made` and puts its facts and check on the row; false, with the row
+  // saying why, when it cannot be made.
+  bool MakeInto(ReportRow& row, const BatchInput& input, photo::MadePhoto& made) const {
+    try {
+      made = photo::MakePhoto(input.path, settings_, options_);
+    } catch (const photo::PhotoFailure& e) {
+      row.status = e.kind() == photo::PhotoFailure::Kind::Unreadable ? RowStatus::Unreadable
+                   : e.kind() == photo::PhotoFailure::Kind::NoFace   ? RowStatus::NoFace
+                                                              : RowStatus::Failed;
+      row.message = QString::fromStdString(WithFullStop(e.what()));
+      return false;
+    }
+    row.width = made.width;
+    row.height = made.height;
+    row.headMm = made.headMm;
+    PutCheck(row, made.check);
+    row.quality = made.photo->quality;
+    return true;
+  }
+
+  // A second input that would make the same file: it is still made, not written, so that a
+  // reason of its own to fail is said.
+  ReportRow Duplicate(ReportRow row, const BatchInput& input, size_t first) const {
+    photo::MadePhoto made;
+    if (!MakeInto(row, input, made)) return row;
+    ReportRow plain;
+    plain.file = row.file;
+    plain.output = row.output;
+    plain.message = "Not made: " + DisplayPath(inputs_[first].path) +
+                  " gives the same output file; give this one a name of its own to make it";
+    return plain;
+  }
+
+  // --resume: the photo is kept. Its row comes from the earlier report; a photo the earlier
+  // report does not know (a run killed before its report) is checked again as it is.
+  ReportRow Kept(ReportRow row) const {
+    const auto it = earlier_.find(row.file);
+    const QString output = row.output;
+    if (it != earlier_.end() && it->second.Written() && !it->second.verdict.isEmpty()) {
+      row = it->second;
+    } else {
+      try {
+        vision::PhotoFile facts;
+        facts.bytes = QFileInfo(output).size();
+        double dpi = 0;
+        try {
+          dpi = ReadJpegHeader(output).dpi;
+        } catch (const Error&) {
+        }
+        const QImage kept = PictureRegistry::Instance().LoadFromFile(output);
+        PutCheck(row, vision::CheckPhoto(kept, dpi, rules_, facts));
+        row.width = kept.width();
+        row.height = kept.height();
+        row.kb = double(facts.bytes) / 1000;
+        row.message = QStringLiteral("Kept from before and checked again");
+      } catch (const std::exception& e) {
+        row.verdict = QStringLiteral("unknown");
+        row.message = QStringLiteral("Kept from before; it could not be checked again (%1), so it counts as not passed")
+                          .arg(QString::fromStdString(e.what()));
+      }
+    }
+    row.output = output;
+    row.status = RowStatus::AlreadyWritten;
+    return row;
+  }
+
+  // An entry of any kind at the name, a link to nowhere included.
+  static bool Exists(const QString& path) {
+    struct stat info {};
+    return ::lstat(NativeFromPath(path).constData(), &info) == 0;
   }
 
   const BatchOptions& o_;
@@ -271,6 +350,7 @@ class BatchRun {
   photo::PhotoOptions options_;
   const std::vector<BatchInput> inputs_;
   const std::map<QString, ReportRow> earlier_;
+  const vision::PhotoRules rules_ = photo::PhotoRulesOf(settings_);
   std::vector<QString> outputs_;
   std::vector<std::optional<size_t>> sameAs_;
 
@@ -301,16 +381,24 @@ int RunBatch(const QStringList& args, const Streams& io) {
   const photo::TemplateSettings settings = photo::LoadTemplateSettings(o.settingsFile, o.templateName, io.programDir);
   QStringList names = o.inputs;
   if (o.listFile) names += ReadListFile(*o.listFile);
-  const std::vector<BatchInput> all = CollectInputs(names, *o.outDir);
+  bool outputLeftOut = false;
+  const std::vector<BatchInput> all = CollectInputs(names, *o.outDir, &outputLeftOut);
+  if (all.empty() && outputLeftOut)
+    throw Error("No photos found in the inputs given: the output folder \"" + o.outDir->toStdString() +
+                "\" is among them, and what lies in it is left out as output; give --out a folder of its own");
   if (all.empty()) throw Error("No photos found in the inputs given");
   const std::vector<BatchInput> inputs = o.shard ? TakeShard(all, *o.shard) : all;
   if (!QDir().mkpath(*o.outDir))
     throw FileError("Cannot create the output folder \"" + o.outDir->toStdString() + "\"");
 
   // Shards share the output folder, so each writes reports of its own.
-  const QString stem = o.shard && o.shard->n > 1
-                           ? QStringLiteral("report.%1-of-%2").arg(o.shard->k).arg(o.shard->n)
-                           : QStringLiteral("report");
+  const bool sharded = o.shard && o.shard->n > 1;
+  const QString stem = sharded ? QStringLiteral("report.%1-of-%2").arg(o.shard->k).arg(o.shard->n)
+                               : QStringLiteral("report");
+  const OutputFolderLock lock(*o.outDir, sharded);
+  if (lock.RemovedStale())
+    io.err << "kadrio-cli: removed " << lock.RemovedStale()
+           << " temporary file(s) a run that was stopped had left in the output folder.\n";
   std::map<QString, ReportRow> earlier;
   const QString earlierReport = QDir(*o.outDir).filePath(stem + QStringLiteral(".json"));
   if (o.resume && QFileInfo::exists(earlierReport)) {
@@ -329,20 +417,28 @@ int RunBatch(const QStringList& args, const Streams& io) {
   for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, OnStopSignal);
   const JobsChoice jobs = ChooseBatchJobs(o, settings, inputs);
   if (!jobs.notice.empty()) io.err << "kadrio-cli: " << WithFullStop(jobs.notice) << "\n";
+  vision::PrepareColourTables();  // before the workers race to build them
   BatchRun run(o, settings, inputs, std::move(earlier));
   BatchProgress progress(io.err, ::isatty(STDERR_FILENO) == 1, int64_t(inputs.size()));
   const bool interrupted = run.Run(progress, jobs.jobs);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
 
   const std::vector<ReportRow> rows = run.Rows();
-  WriteReports(*o.outDir, stem, settings.name, rows, interrupted);
+  bool reported = true;
+  try {
+    WriteReports(*o.outDir, stem, settings.name, rows, interrupted);
+  } catch (const std::exception& e) {
+    // The photos were made: the run is not one that could not start (2), but it is not whole.
+    io.err << "kadrio-cli: " << MessageOf(e) << " The reports were not written.\n";
+    reported = false;
+  }
   if (interrupted)
     io.out << "Interrupted after " << rows.size() << " of " << inputs.size() << " photos: ";
-  io.out << SummaryOf(rows) << "\n"
-         << "Reports: " << QDir(*o.outDir).filePath(stem).toStdString() << ".csv and .json\n";
+  io.out << SummaryOf(rows) << "\n";
+  if (reported) io.out << "Reports: " << QDir(*o.outDir).filePath(stem).toStdString() << ".csv and .json\n";
   io.out.flush();
   const bool allPassed = std::all_of(rows.begin(), rows.end(), [](const ReportRow& r) { return r.Passed(); });
-  return !interrupted && allPassed ? 0 : 1;
+  return !interrupted && allPassed && reported ? 0 : 1;
 }
 
 }  // namespace kadrio::cli

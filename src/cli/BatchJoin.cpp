@@ -89,15 +89,18 @@ const char* BatchHelpText() {
         --jobs N          photos made at once (default and most: the processors the
                           process may use; fewer when the memory free holds fewer)
         --only-passing    write only the photos whose check has no failure
-        --overwrite       replace files already in DIR (by default they are left as they are)
-        --resume          keep the files already in DIR and make only the others
+        --overwrite       replace files already in DIR (by default they are left as they are);
+                          a link there is replaced itself, never the file it points to
+        --resume          keep the files already in DIR and make only the others; a kept
+                          photo the earlier report does not hold is checked again
         --shard K/N       take the K-th of every N inputs in sorted path order (K from 1 to N),
                           so N machines share one batch; reports are then report.K-of-N.*
         --list FILE       read inputs from FILE too, one file or folder a line
       DIR/report.csv and DIR/report.json list every input: whether it was written, the check's
       verdict with the failed and warned checks, head height, pixels, JPEG quality, size and
-      the reason when it was not made. Ctrl+C finishes the photos being made and writes the
-      reports. Exit status 0 when every photo was made and passed its check, 1 when any was
+      the reason when it was not made; CSV cells that would start a formula begin with '.
+      Ctrl+C finishes the photos being made and writes the reports. A second batch on the
+      same DIR is refused while the first runs (the shards of one batch share it). Exit status 0 when every photo was made and passed its check, 1 when any was
       not, 2 for a command line, template or folder that cannot be used.
 
   batch-report DIR... [--out DIR]

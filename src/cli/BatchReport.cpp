@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <cmath>
 
+#include "platform/SafeWrite.h"
 #include "platform/errors.h"
 
 namespace kadrio::cli {
@@ -24,12 +24,6 @@ constexpr StatusName kStatusNames[] = {
 };
 
 QString Number(double value, int decimals) { return QString::number(value, 'f', decimals); }
-
-void SaveFile(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw FileError("Cannot write the report \"" + path.toStdString() + "\". " + file.errorString().toStdString());
-}
 
 QJsonValue OptionalNumber(const std::optional<double>& value) {
   return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
@@ -81,6 +75,8 @@ QByteArray CsvLine(const QStringList& fields) {
   for (qsizetype i = 0; i < fields.size(); ++i) {
     if (i) line += ',';
     QString field = fields[i];
+    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+    if (!field.isEmpty() && kFormulaStarts.contains(field[0])) field.prepend(QLatin1Char('\''));
     const bool quote = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
                        field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r')) ||
                        field.startsWith(QLatin1Char(' ')) || field.endsWith(QLatin1Char(' '));
@@ -153,8 +149,8 @@ void WriteReports(const QString& dir, const QString& stem, const QString& templa
   top[QStringLiteral("interrupted")] = interrupted;
   top[QStringLiteral("rows")] = jsonRows;
   const QDir d(dir);
-  SaveFile(d.filePath(stem + QStringLiteral(".csv")), csv);
-  SaveFile(d.filePath(stem + QStringLiteral(".json")), QJsonDocument(top).toJson(QJsonDocument::Indented));
+  WriteFileSafely(d.filePath(stem + QStringLiteral(".csv")), csv);
+  WriteFileSafely(d.filePath(stem + QStringLiteral(".json")), QJsonDocument(top).toJson(QJsonDocument::Indented));
 }
 
 std::vector<ReportRow> ReadReportRows(const QString& jsonPath, QString* templateName) {

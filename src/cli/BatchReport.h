@@ -30,7 +30,8 @@ struct ReportRow {
   QString file;       // the input as found
   QString output;     // the photo file it makes
   RowStatus status = RowStatus::Failed;
-  QString verdict;    // "pass", "warn", "fail"; "" when the photo was not checked
+  QString verdict;    // "pass", "warn", "fail"; "unknown" for a photo kept from before that
+                      // could not be checked again; "" when the photo was not checked
   QJsonArray checks;  // the check results as "check --json" gives them
   QStringList failed; // ids of the failed checks
   QStringList warned; // ids of the checks that warned
@@ -43,7 +44,10 @@ struct ReportRow {
 
   bool Written() const { return status == RowStatus::Written || status == RowStatus::AlreadyWritten; }
   // Made and its check has no failure.
-  bool Passed() const { return Written() && verdict != QStringLiteral("fail"); }
+  // Made and its check has no failure; a photo whose verdict is unknown has not passed.
+  bool Passed() const {
+    return Written() && (verdict == QStringLiteral("pass") || verdict == QStringLiteral("warn"));
+  }
 };
 
 // "812 written, 23 with failures, 3 unreadable", then the other counts that are not zero.
@@ -60,7 +64,9 @@ std::vector<ReportRow> ReadReportRows(const QString& jsonPath, QString* template
 QJsonObject RowToJson(const ReportRow& row, const QString& templateName);
 ReportRow RowFromJson(const QJsonObject& object);
 
-// One CSV line (with its CRLF) of the given fields, quoted where a field needs it.
+// One CSV line (with its CRLF) of the given fields, quoted where a field needs it. A field a
+// spreadsheet would take for a formula (starting with "=", "+", "-", "@", a tab or a carriage
+// return) gets a leading "'", so it shows as the text it is and runs nothing.
 QByteArray CsvLine(const QStringList& fields);
 
 }  // namespace kadrio::cli

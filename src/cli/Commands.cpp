@@ -21,14 +21,16 @@
 #include "output/OnlineLimits.h"
 #include "output/JpegOutput.h"
 #include "formats/PictureRegistry.h"
+#include "platform/NativePath.h"
 #include "platform/errors.h"
 
 namespace kadrio::cli {
 
 namespace {
 
-QImage Load(const QString& path, std::string* formatName = nullptr) {
-  return PictureRegistry::Instance().LoadFromFile(path, formatName);
+QImage Load(const QString& path, std::string* formatName = nullptr, ReadPart* part = nullptr) {
+  CheckPictureFileName(path);
+  return PictureRegistry::Instance().LoadFromFile(path, formatName, part);
 }
 
 void ReportNotice(const QString& notice, const Streams& io) {
@@ -81,10 +83,16 @@ int RunInfo(const QStringList& args, const Streams& io) {
   for (const QString& path : args) {
     try {
       std::string format;
-      const QImage picture = Load(path, &format);
-      io.out << path.toStdString() << ": " << picture.width() << "x" << picture.height() << " " << format << "\n";
+      ReadPart part;
+      const QImage picture = Load(path, &format, &part);
+      io.out << DisplayPath(path).toStdString() << ": " << picture.width() << "x" << picture.height() << " " << format;
+      if (!part.whole) {
+        io.out << ", " << CutShortText(part, picture.width(), picture.height());
+        status = 1;
+      }
+      io.out << "\n";
     } catch (const std::exception& e) {
-      io.err << path.toStdString() << ": " << MessageOf(e) << "\n";
+      io.err << DisplayPath(path).toStdString() << ": " << MessageOf(e) << "\n";
       status = 1;
     }
   }

@@ -1,12 +1,13 @@
 #include "cli/Output.h"
 
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QBuffer>
 
 #include "cli/Arguments.h"
 #include "imaging/bitmapstuff.h"
 #include "output/JpegOutput.h"
 #include "formats/PictureRegistry.h"
+#include "platform/SafeWrite.h"
 #include "platform/errors.h"
 
 namespace kadrio::cli {
@@ -26,16 +27,15 @@ void WriteLosslessPicture(const QImage& picture, const QString& path) {
   // Qt's BMP writer stores 32-bit pixels as 24-bit rows; both writers take RGB32 directly.
   const QImage out = picture.convertToFormat(QImage::Format_RGB32);
   if (out.isNull()) throw Error("Not enough memory to prepare the picture for saving");
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    throw FileError("Cannot create file \"" + path.toStdString() + "\". " + file.errorString().toStdString());
-  QImageWriter writer(&file, kind == OutputKind::Png ? "png" : "bmp");
-  if (!writer.write(out)) {
-    file.cancelWriting();
+  // Encoded in memory first, so the file goes through the one safe write: every write and the
+  // sync checked, nothing left under the final name when the disk is full.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, kind == OutputKind::Png ? "png" : "bmp");
+  if (!writer.write(out))
     throw FileError("Cannot write file \"" + path.toStdString() + "\". " + writer.errorString().toStdString());
-  }
-  if (!file.commit())
-    throw FileError("Cannot write file \"" + path.toStdString() + "\". " + file.errorString().toStdString());
+  WriteFileSafely(path, bytes);
 }
 
 QString WritePicture(const QImage& picture, const QString& path, const JpegSettings& jpeg) {

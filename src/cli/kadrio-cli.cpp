@@ -15,6 +15,7 @@
 #include "cli/Templates.h"
 #include "Version.h"
 #include "formats/PictureRegistry.h"
+#include "platform/NativePath.h"
 
 namespace {
 
@@ -37,8 +38,9 @@ int main(int argc, char** argv) {
   kadrio::RegisterStandardReaders();
 
   using namespace kadrio::cli;
-  QStringList args = QCoreApplication::arguments();
-  args.removeFirst();
+  // The words as given, bytes that are not UTF-8 kept, so a file with such a name is found.
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << kadrio::PathFromNative(QByteArray(argv[i]));
   const Streams io{std::cout, std::cerr, QCoreApplication::applicationDirPath()};
 
   if (args.isEmpty()) {

@@ -25,7 +25,19 @@ QImage NewPicture(int64_t width, int64_t height, QImage::Format format) {
   return kadrio::NewImage(static_cast<int32_t>(width), static_cast<int32_t>(height), format);
 }
 
+namespace {
+thread_local std::optional<QRect>* tReadPart = nullptr;
+}  // namespace
+
+ReadPartNote::ReadPartNote(std::optional<QRect>* target) : previous_(tReadPart) { tReadPart = target; }
+ReadPartNote::~ReadPartNote() { tReadPart = previous_; }
+
+void NoteCutShort(const QRect& readPart) {
+  if (tReadPart && !*tReadPart) *tReadPart = readPart;
+}
+
 void FillWhite(QImage& image, int fromRow) {
+  if (fromRow < image.height()) NoteCutShort(QRect(0, 0, image.width(), std::max(fromRow, 0)));
   const size_t bytes = size_t(image.width()) * 3;
   for (int y = std::max(fromRow, 0); y < image.height(); ++y) std::memset(image.scanLine(y), 0xff, bytes);
 }
@@ -67,6 +79,19 @@ QImage OverWhite(QImage image) {
 
 QSize UprightSize(int width, int height, int orientation) {
   return orientation >= 5 && orientation <= 8 ? QSize(height, width) : QSize(width, height);
+}
+
+QRect UprightRowsPart(int storedWidth, int storedHeight, int orientation, int rows) {
+  const int w = storedWidth, h = storedHeight, r = std::clamp(rows, 0, storedHeight);
+  switch (orientation) {
+    case 3:
+    case 4: return QRect(0, h - r, w, r);     // counted from the bottom
+    case 5:
+    case 8: return QRect(0, 0, r, w);         // stored rows are columns from the left
+    case 6:
+    case 7: return QRect(h - r, 0, r, w);     // stored rows are columns from the right
+    default: return QRect(0, 0, w, r);
+  }
 }
 
 UprightWriter::UprightWriter(QImage& upright, int storedWidth, int storedHeight, int orientation)

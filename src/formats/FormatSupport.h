@@ -5,6 +5,7 @@
 #include <QImage>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "formats/PictureRegistry.h"
@@ -67,8 +68,25 @@ void CheckDataCanFill(int64_t width, int64_t height, uint64_t mostPixelsTheDataC
 [[noreturn]] void FailTooLittleData(int64_t width, int64_t height);
 // A picture whose pixels are not yet set; checked against the limits, large ones in huge pages.
 QImage NewPicture(int64_t width, int64_t height, QImage::Format format);
-// Whitens the rows from `fromRow` down of a 24-bit picture: where a file cut short ends.
+// Whitens the rows from `fromRow` down of a 24-bit picture: where a file cut short ends. It
+// notes the picture as cut short above that row (NoteCutShort) when any row is whitened.
 void FillWhite(QImage& image, int fromRow);
+
+// A reader that shows what a file cut short holds says which part of the picture came from
+// the file's data, in the pixels of the picture it returns; the registry passes it on.
+void NoteCutShort(const QRect& readPart);
+
+// While one exists, NoteCutShort on this thread writes to its target (the registry's).
+class ReadPartNote {
+ public:
+  explicit ReadPartNote(std::optional<QRect>* target);
+  ~ReadPartNote();
+  ReadPartNote(const ReadPartNote&) = delete;
+  ReadPartNote& operator=(const ReadPartNote&) = delete;
+
+ private:
+  std::optional<QRect>* previous_;
+};
 
 // Metafiles have no pixel size of their own: one is drawn with its longer side at most this many
 // pixels (the aspect kept), so a few bytes cannot ask for a huge canvas.
@@ -109,6 +127,10 @@ class UprightWriter {
   QImage& out_;
   int width_, height_, orientation_;
 };
+
+// Where the stored rows 0 .. rows - 1 of a stored width x height picture show once it is laid
+// upright by `orientation`.
+QRect UprightRowsPart(int storedWidth, int storedHeight, int orientation, int rows);
 
 // EXIF orientation from the payload of a JPEG APP1 segment (after the marker
 // and length). Returns 0 when there is none or the block is malformed.

@@ -51,7 +51,8 @@ bool Metadata(uint32_t type) {
 [[noreturn]] void FailWith(const heif_error& e, const std::string& format, uint32_t undecodable = 0) {
   std::string message = e.message ? e.message : "";
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  const std::string detail = message.empty() ? std::string() : " (" + message + ")";
+  // The library's own words are for whoever digs deeper: they go on a line of their own.
+  const std::string detail = message.empty() ? std::string() : ".\nDetail: " + message;
   if (undecodable && (e.subcode == heif_suberror_Missing_grid_images || e.code == heif_error_Unsupported_feature))
     Fail("the " + format + " picture is coded as '" + FourCCText(undecodable) +
          "', which this program cannot decode (it reads HEVC and AV1)");
@@ -76,6 +77,8 @@ bool Metadata(uint32_t type) {
       Fail("damaged " + format + " picture data" + detail);
     case heif_error_Memory_allocation_error:
       Fail("not enough memory for the " + format + " picture");
+    case heif_error_Invalid_input:
+      Fail("the " + format + " file is damaged or cut short" + detail);
     default:
       Fail("not a readable " + format + " file" + detail);
   }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "platform/picturememory.h"
 #include "formats/FormatSupport.h"
@@ -29,6 +30,7 @@ struct JpegSession {
   JpegErrors errors;
   jpeg_progress_mgr progress;
   bool created = false;
+  long rowsBeforeEnd = -1;  // the rows given out when the data ran out; -1 while it has not
 };
 
 void OnError(j_common_ptr cinfo) {
@@ -37,7 +39,16 @@ void OnError(j_common_ptr cinfo) {
   std::longjmp(errors->jump, 1);
 }
 
-void OnMessage(j_common_ptr, int) {}  // warnings (e.g. premature end) leave a partial picture
+// Warnings leave a partial picture. Coded data that stops short (at the end of the file, or at
+// a marker where more data should be) is noted, with the rows the library had given out by
+// then; a progressive file reads all its data before the first row. The end of the file alone
+// is no loss: the decoder reads ahead, and a file without its end marker meets it with all its
+// data read.
+void OnMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0 || !cinfo->is_decompressor || cinfo->err->msg_code != JWRN_HIT_MARKER) return;
+  auto* session = reinterpret_cast<JpegSession*>(cinfo);  // cinfo is the first member
+  if (session->rowsBeforeEnd < 0) session->rowsBeforeEnd = long(session->cinfo.output_scanline);
+}
 
 void OnProgress(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
@@ -187,6 +198,13 @@ QImage ReadJpeg(const QByteArray& bytes) {
     }
     if (failure.empty()) {
       if (!Decode(s, image, orientation)) failure = std::string("corrupt JPEG data (") + s.errors.message + ")";
+    }
+    if (failure.empty() && s.rowsBeforeEnd >= 0 && s.rowsBeforeEnd < long(s.cinfo.image_height)) {
+      // The rows of the block row being decoded when the data ran out are made up, and with
+      // smooth upsampling so is the last row of the block row above them.
+      const long made = long(s.cinfo.max_v_samp_factor) * DCTSIZE;
+      const long whole = std::max(0L, s.rowsBeforeEnd - made);
+      NoteCutShort(UprightRowsPart(int(s.cinfo.image_width), int(s.cinfo.image_height), orientation, int(whole)));
     }
   }
   Destroy(s);

@@ -13,8 +13,10 @@
 #include <unistd.h>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "platform/PictureLimits.h"
+#include "platform/NativePath.h"
 #include "platform/errors.h"
 #include "formats/FormatSupport.h"
 
@@ -34,7 +36,7 @@ std::string UnknownExtensionMessage(const std::string& extension) {
 
 // Reads the whole file, refusing anything over kMaxPictureFileBytes.
 QByteArray ReadFileBytes(const QString& path, const std::string& name) {
-  const QByteArray native = QFile::encodeName(path);
+  const QByteArray native = NativeFromPath(path);
   // Opened without waiting (a named pipe with no writer would block for ever)
   // and read only when it is a regular file: a pipe or a device such as
   // /dev/zero behind a picture's name is refused before any of it is read.
@@ -134,33 +136,68 @@ std::vector<std::string> PictureRegistry::Extensions() const {
 }
 
 QImage PictureRegistry::LoadFromBytes(const std::string& extension, const QByteArray& bytes,
-                                      std::string* formatName) const {
+                                      std::string* formatName, ReadPart* part) const {
   const PictureFormat* format = Find(extension);
   if (!format || !format->read) throw Error(UnknownExtensionMessage(extension));
   QImage image;
+  std::optional<QRect> cutShort;
   try {
+    formats::ReadPartNote note(&cutShort);
     image = formats::OverWhite(format->read(bytes));
   } catch (const std::bad_alloc&) {
     throw Error("not enough memory for the picture");
   }
   if (image.isNull()) throw Error("the " + format->name + " reader gave no picture");
   if (formatName) *formatName = format->name;
+  if (part) {
+    part->whole = !cutShort;
+    part->read = cutShort ? cutShort->intersected(image.rect()) : image.rect();
+  }
   return image;
 }
 
-QImage PictureRegistry::LoadFromFile(const QString& path, std::string* formatName) const {
+QImage PictureRegistry::LoadFromFile(const QString& path, std::string* formatName, ReadPart* part) const {
   const std::string extension = ExtensionOf(path);
   const PictureFormat* format = Find(extension);
+  struct stat info {};
+  const bool folder = ::stat(NativeFromPath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
   // A folder is never a picture, whatever its name looks like.
-  if (!format || !format->read || QFileInfo(path).isDir()) throw Error(UnknownExtensionMessage(
-      QFileInfo(path).isDir() ? std::string() : extension));
-  const std::string name = QFileInfo(path).fileName().toStdString();
+  if (!format || !format->read || folder) throw Error(UnknownExtensionMessage(folder ? std::string() : extension));
+  const std::string name = DisplayPath(QFileInfo(path).fileName()).toStdString();
   const QByteArray bytes = ReadFileBytes(path, name);
   try {
-    return LoadFromBytes(extension, bytes, formatName);
+    return LoadFromBytes(extension, bytes, formatName, part);
   } catch (const Error& e) {
     throw FileError("Cannot read '" + name + "': " + e.what());
   }
+}
+
+std::string CutShortText(const ReadPart& part, int width, int height) {
+  return "the file is cut short: " + ReadPartText(part, width, height);
+}
+
+std::string ReadPartText(const ReadPart& part, int width, int height) {
+  const QRect& r = part.read;
+  std::string text = "only ";
+  if (r.isEmpty()) return text + "its header could be read, not a whole row of its pixels";
+  if (r.left() == 0 && r.width() == width && r.top() == 0)
+    return text + "the top " + std::to_string(r.height()) + " of its " + std::to_string(height) + " rows could be read";
+  return text + std::to_string(r.width()) + " x " + std::to_string(r.height()) + " of its " + std::to_string(width) +
+         " x " + std::to_string(height) + " pixels could be read (from " + std::to_string(r.left()) + "," +
+         std::to_string(r.top()) + ")";
+}
+
+void CheckPictureFileName(const QString& path) {
+  const std::string name = DisplayPath(QFileInfo(path).fileName()).toStdString();
+  struct stat info {};
+  if (::stat(NativeFromPath(path).constData(), &info) != 0) {
+    const int code = errno;
+    throw FileError("Cannot open '" + (name.empty() ? DisplayPath(path).toStdString() : name) +
+                    "': " + std::strerror(code ? code : EIO));
+  }
+  if (S_ISDIR(info.st_mode)) throw FileError("Cannot read '" + name + "': it is a folder, not a picture file");
+  if (ExtensionOf(path).empty())
+    throw FileError("Cannot read '" + name + "': the name has no extension to tell its picture format");
 }
 
 void RegisterStandardReaders() {

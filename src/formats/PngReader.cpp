@@ -123,6 +123,7 @@ QImage ReadPngWithLibpng(const QByteArray& bytes) {
     const size_t written = std::min(header.height, counted);
     const size_t stride = size_t(image.bytesPerLine());
     std::memset(image.bits() + written * stride, 0xff, (header.height - written) * stride);
+    if (written < header.height) NoteCutShort(QRect(0, 0, image.width(), int(written)));
   }
   return OverWhite(std::move(image));  // composed in place, not on a copy
 }

@@ -17,6 +17,7 @@ photo::CutPixels GrabWindowRegion(QWidget& window, const Box& frame, const Box& 
   made.picture.setDevicePixelRatio(1.0);
   if (target.resample) {
     made.notice = EnlargementNotice(cut.width, target);
+    made.enlargement = EnlargementFactor(cut.width, target);
     ResizeToRect(made.picture, Rect(0, 0, target.width, target.height), 5);
   }
   return made;

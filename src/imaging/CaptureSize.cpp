@@ -43,6 +43,11 @@ CaptureTarget CaptureTargetFor(int32_t cutWidth, int32_t cutHeight, const Captur
   return t;
 }
 
+double EnlargementFactor(int32_t cutWidth, const CaptureTarget& target) {
+  if (!target.resample || cutWidth < 1 || target.width <= cutWidth) return 1;
+  return double(target.width) / double(cutWidth);
+}
+
 std::string EnlargementNotice(int32_t cutWidth, const CaptureTarget& target) {
   if (!target.resample || cutWidth < 1 || target.width <= cutWidth) return std::string();
   // Below 1.1 one decimal would call a real enlargement "1.0"; two show it.

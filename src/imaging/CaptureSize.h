@@ -35,4 +35,7 @@ CaptureTarget CaptureTargetFor(int32_t cutWidth, int32_t cutHeight, const Captur
 // "1.0"); empty otherwise.
 std::string EnlargementNotice(int32_t cutWidth, const CaptureTarget& target);
 
+// How much the cut is enlarged to the target's width: 1 when it is not resampled or not enlarged.
+double EnlargementFactor(int32_t cutWidth, const CaptureTarget& target);
+
 }  // namespace kadrio

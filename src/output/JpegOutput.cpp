@@ -1,11 +1,9 @@
 #include "output/JpegOutput.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -25,6 +23,7 @@
 
 #include "platform/errors.h"
 #include "platform/numbers.h"
+#include "platform/SafeWrite.h"
 
 namespace kadrio {
 namespace {
@@ -45,27 +44,6 @@ std::string SystemReason(int err) { return std::system_category().message(err); 
   throw FileError(std::string(what) + " \"" + path.toStdString() + "\". " + SystemReason(err));
 }
 
-// Closes the descriptor when the scope is left without an explicit Close().
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Returns 0, or the errno of a failed close.
-  int Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
-
 // Returns the index of the first "JFIF\0" among the first `size` bytes, or -1.
 int FindJfif(const char* bytes, int size) {
   static constexpr char kId[5] = {'J', 'F', 'I', 'F', '\0'};
@@ -79,74 +57,6 @@ std::array<char, 5> DensityBytes(int32_t x, int32_t y) {
   const auto uy = static_cast<uint16_t>(static_cast<uint32_t>(y) & 0xFFFFu);
   return {char(1), static_cast<char>(ux >> 8), static_cast<char>(ux & 0xFF), static_cast<char>(uy >> 8),
           static_cast<char>(uy & 0xFF)};
-}
-
-// Writes all of `data` to `fd`; returns 0 or the errno of the failure.
-int WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-// Replaces the file at `path` with `bytes`: they go to a new file beside it, which is
-// synced and then renamed over `path`. The old file stays as it was until the rename.
-// A symbolic link at `path` is followed, so its target is the file replaced.
-void WriteFileReplacing(const QString& path, const QByteArray& bytes) {
-  if (path.isEmpty()) ThrowFileError("Cannot create file", path, ENOENT);
-  QByteArray target = QFile::encodeName(path);
-  struct stat linkInfo {};
-  if (::lstat(target.constData(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-    if (char* resolved = ::realpath(target.constData(), nullptr)) {
-      target = QByteArray(resolved);
-      std::free(resolved);
-    }
-  }
-
-  struct stat existing {};
-  const bool exists = ::stat(target.constData(), &existing) == 0;
-  if (exists) {
-    if (S_ISDIR(existing.st_mode)) ThrowFileError("Cannot create file", path, EISDIR);
-    // Replacing by rename would get round a read-only file; refuse as opening it would.
-    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
-      ThrowFileError("Cannot create file", path, errno);
-  }
-
-  // A short hidden name in the same folder, so the rename stays within one file system
-  // and a long file name cannot make the temporary one too long.
-  const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
-  QByteArray temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + ".kadrio-" + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
-    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) ThrowFileError("Cannot create file", path, errno);
-
-  FileDescriptor file(fd);
-  int err = 0;
-  if (exists) {
-    // Keep the replaced file's permissions and, where allowed, its owner.
-    if (::fchmod(fd, existing.st_mode & 07777) != 0) err = errno;
-    if (!err && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
-      (void)!::fchown(fd, existing.st_uid, existing.st_gid);
-  }
-  if (!err) err = WriteAll(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
-  if (!err && ::fsync(fd) != 0) err = errno;
-  const int closeErr = file.Close();
-  if (!err) err = closeErr;
-  if (!err && ::rename(temp.constData(), target.constData()) != 0) err = errno;
-  if (err) {
-    ::unlink(temp.constData());
-    ThrowFileError("Cannot write file", path, err);
-  }
 }
 
 // libjpeg reports fatal errors through error_exit, which must not return: jump back
@@ -285,7 +195,7 @@ void PatchJfifDensity(const QString& path, int32_t x, int32_t y) {
   const std::array<char, 5> density = DensityBytes(x, y);
   const off_t offset = static_cast<off_t>(at + kUnitsOffset);
   if (::lseek(fd, offset, SEEK_SET) != offset) ThrowFileError("Cannot write file", path, errno);
-  if (const int err = WriteAll(fd, density.data(), density.size())) ThrowFileError("Cannot write file", path, err);
+  if (const int err = WriteAllBytes(fd, density.data(), density.size())) ThrowFileError("Cannot write file", path, err);
   if (const int err = file.Close()) ThrowFileError("Cannot write file", path, err);
 }
 
@@ -358,7 +268,7 @@ SaveJpegResult SaveJpegAtDpi(const QImage& picture, const QString& path, int32_t
   QByteArray bytes;
   EncodeJpeg(picture, JpegQualityFromSetting(jpegQuality), bytes);
   const SaveJpegResult result = PatchDensityOrSayWhy(bytes, dpi, noDensityReason);
-  WriteFileReplacing(path, bytes);
+  WriteFileSafely(path, bytes);
   return result;
 }
 
@@ -379,6 +289,6 @@ SaveJpegResult PatchDensityOrSayWhy(QByteArray& bytes, int32_t dpi, const QStrin
   return result;
 }
 
-void WriteJpegFile(const QString& path, const QByteArray& bytes) { WriteFileReplacing(path, bytes); }
+void WriteJpegFile(const QString& path, const QByteArray& bytes) { WriteFileSafely(path, bytes); }
 
 }  // namespace kadrio

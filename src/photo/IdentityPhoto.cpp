@@ -25,6 +25,7 @@ CutPixels CutPhoto(const QImage& photo, const Box& cut, const CaptureTarget& tar
                    std::optional<uint32_t> outline) {
   CutPixels made;
   if (target.resample) made.notice = EnlargementNotice(cut.width, target);
+  made.enlargement = EnlargementFactor(cut.width, target);
   const std::optional<vision::EyeLine> eyes = straighten ? vision::FindEyeLine(photo) : std::nullopt;
   if (eyes && ShouldStraighten(eyes->rollDegrees)) {
     // The one resampling of the cut levels the eye line too.
@@ -81,6 +82,7 @@ IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& r, cons
   CutPixels cut = CutPhoto(photo, result.marking.frame, target, settings.data.straighten);
   result.picture = std::move(cut.picture);
   result.notice = std::move(cut.notice);
+  result.enlargement = cut.enlargement;
   result.straightened = cut.straightened.toStdString();
   if (r.sheet) {
     result.picture = TileImage(result.picture, settings.cols, settings.rows);

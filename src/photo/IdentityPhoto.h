@@ -20,6 +20,7 @@ struct CutPixels {
   QImage picture;        // at the target's size when it resamples
   QString straightened;  // "Straightened 4.2°" when the eye line was levelled; else empty
   std::string notice;    // the enlargement notice when the photo holds too few pixels; else empty
+  double enlargement = 1;  // how much the cut was enlarged to the target (1: not enlarged)
 };
 
 // The photo's pixels under `cut` (in the photo's pixels), with the outline on the outermost
@@ -42,6 +43,7 @@ struct IdentityPhoto {
   QImage picture;
   Marking marking;     // the frame in the photo's pixels
   std::string notice;  // the enlargement notice when the photo holds too few pixels; else empty
+  double enlargement = 1;  // how much the cut was enlarged to the target (1: not enlarged)
   std::string straightened;  // "Straightened 4.2°" when Straighten turned the cut; else empty
 };
 

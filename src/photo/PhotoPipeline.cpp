@@ -3,6 +3,8 @@
 #include <QImage>
 
 #include "formats/PictureRegistry.h"
+#include "platform/NativePath.h"
+#include "settings/SettingsCheck.h"
 #include "output/PrintDensity.h"
 #include "photo/Framing.h"
 #include "photo/IdentityPhoto.h"
@@ -20,13 +22,18 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
   {
     // The decoded photo lives only while the frame is cut from it.
     QImage photo;
+    ReadPart part;
     try {
-      photo = PictureRegistry::Instance().LoadFromFile(input);
+      CheckPictureFileName(input);
+      photo = PictureRegistry::Instance().LoadFromFile(input, nullptr, &part);
     } catch (const std::exception& e) {
       throw PhotoFailure(Kind::Unreadable, e.what());
     }
     std::optional<SuggestedMarking> marking = options.marking;
     if (!marking) {
+      // A frame the template's sizes cannot lay would be blamed on the photo's room.
+      if (const auto problem = TemplateSizeProblem(settings.name, settings.frame))
+        throw PhotoFailure(Kind::Other, *problem);
       marking = SuggestMarking(photo);
       if (!marking) throw PhotoFailure(Kind::NoFace, "No face found in " + input.toStdString());
       made.facesFound = marking->facesFound;
@@ -49,6 +56,13 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
     } catch (const std::exception& e) {
       throw PhotoFailure(Kind::Other, e.what());
     }
+    // What a cut file lacks the reader made up (a flat band): a photo is made only from the
+    // part that was read.
+    const Box& f = single.marking.frame;
+    if (!part.whole && !part.read.contains(QRect(f.left, f.top, f.width, f.height)))
+      throw PhotoFailure(Kind::Unreadable, "The file is cut short: " + DisplayPath(input).toStdString() + ": " +
+                                               ReadPartText(part, photo.width(), photo.height()) +
+                                               ", and the frame reaches beyond them");
   }
   made.width = single.picture.width();
   made.height = single.picture.height();
@@ -66,7 +80,7 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
     }
     if (options.check)
       made.check = CheckAgainst(single.picture, photoDensity.reason.isEmpty() ? photoDensity.dpi : 0, settings,
-                                fileFacts);
+                                fileFacts, single.enlargement);
     if (options.makeSheet) {
       SheetPicture sheet;
       sheet.picture = std::move(single.picture);

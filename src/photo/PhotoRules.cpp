@@ -40,8 +40,10 @@ vision::PhotoRules PhotoRulesOf(const TemplateSettings& s, std::string* notice) 
 }
 
 vision::PhotoReport CheckAgainst(const QImage& photo, double dpi, const TemplateSettings& s,
-                                 const std::optional<vision::PhotoFile>& file) {
-  return vision::CheckPhoto(photo, dpi, PhotoRulesOf(s), file);
+                                 const std::optional<vision::PhotoFile>& file, double enlargement) {
+  vision::PhotoRules rules = PhotoRulesOf(s);
+  rules.enlargement = enlargement;
+  return vision::CheckPhoto(photo, dpi, rules, file);
 }
 
 }  // namespace kadrio::photo

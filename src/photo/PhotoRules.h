@@ -22,8 +22,10 @@ vision::PhotoRules PhotoRulesFor(const FrameTemplate& frame, const OnlineLimits&
 // The template's rules as the photo check takes them.
 vision::PhotoRules PhotoRulesOf(const TemplateSettings& s, std::string* notice = nullptr);
 
-// The photo check of a picture at `dpi` (0 or less: unknown) against the template's rules.
+// The photo check of a picture at `dpi` (0 or less: unknown) against the template's rules;
+// `enlargement` says how much its cut was enlarged, when known.
 vision::PhotoReport CheckAgainst(const QImage& photo, double dpi, const TemplateSettings& s,
-                                 const std::optional<vision::PhotoFile>& file = std::nullopt);
+                                 const std::optional<vision::PhotoFile>& file = std::nullopt,
+                                 double enlargement = 1);
 
 }  // namespace kadrio::photo

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/IniFile.h"
+#include "settings/SettingsCheck.h"
 #include "settings/SettingsPath.h"
 #include "platform/errors.h"
 
@@ -78,9 +79,11 @@ TemplateSettings LoadTemplateSettings(const std::optional<QString>& settingsFile
     if (!info.exists()) throw FileError("The Settings file \"" + settingsFile->toStdString() + "\" does not exist");
     if (!info.isFile()) throw FileError("The Settings file \"" + settingsFile->toStdString() + "\" is not a file");
   }
+  if (const auto tooLarge = SettingsFileSizeProblem(s.settingsPath)) throw FileError(*tooLarge);
   const TIniFile ini(s.settingsPath);
   QStringList notices;
   s.data = ReadDataSettings(ini, &notices);
+  BoundDataForPhotos(s.data, notices);
   if (templateName) {
     s.name = *templateName;
     if (s.name.compare(kDataSection, Qt::CaseInsensitive) == 0)
@@ -97,6 +100,12 @@ TemplateSettings LoadTemplateSettings(const std::optional<QString>& settingsFile
   } else {
     s.name = s.data.saveCountry;
   }
+  // A value cut by a NUL byte would be read as its first part ("3\0 5" as 3).
+  for (const char* key : {"FramWidth", "FramHeight", "Min", "Max", "Cols", "Rows"})
+    if (ini.ValueHoldsNul(s.name, QString::fromLatin1(key)))
+      throw Error(std::string(key) + " in the template \"" + s.name.toStdString() + "\" holds a NUL byte after \"" +
+                  ini.ReadString(s.name, QString::fromLatin1(key), QString()).toStdString() +
+                  "\"; correct it in the Templates window");
   s.frame.framWidth = ini.ReadInteger(s.name, QStringLiteral("FramWidth"), 35);
   s.frame.framHeight = ini.ReadInteger(s.name, QStringLiteral("FramHeight"), 45);
   s.frame.min = ini.ReadInteger(s.name, QStringLiteral("Min"), 29);

@@ -5,13 +5,13 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/SafeWrite.h"
 #include "platform/errors.h"
 
 namespace kadrio {
@@ -214,11 +214,14 @@ void Save(const QString& path, const Document& doc) {
     out.append('\n');
   }
 
-  // QSaveFile writes a temporary file in the same folder and renames it over
-  // the old file on commit; on any failure the old file stays as it was.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
+  // A temporary file in the same folder, renamed over the old file once complete; on any
+  // failure the old file stays as it was. A Settings file kept elsewhere through a link is
+  // written where it lives.
+  try {
+    WriteFileSafely(path, out, AtLink::Follow);
+  } catch (const FileError&) {
     throw IniWriteError(path.toStdString());
+  }
 }
 
 QByteArray NewLine(const Document& doc, QByteArray text) {
@@ -243,16 +246,32 @@ QString TIniFile::ReadString(const QString& section, const QString& key, const Q
   return ReadString(section, key, def, MaxValueLength);
 }
 
-QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def, int maxLength) const {
+namespace {
+
+// The bytes stored for the key, before any decoding; nothing when the file, the section or the
+// key is missing.
+std::optional<QByteArray> StoredValue(const QString& path, const QString& section, const QString& key) {
   Document doc;
-  if (Load(path_, doc) != LoadResult::Loaded) return def;
+  if (Load(path, doc) != LoadResult::Loaded) return std::nullopt;
   const Located loc = FindSection(doc, TrimIniBlanks(section));
-  if (loc.header < 0) return def;
+  if (loc.header < 0) return std::nullopt;
   LineInfo info;
   const qsizetype line = FindKey(doc, loc, TrimIniBlanks(key), &info);
-  if (line < 0) return def;
-  const QByteArray& raw = doc.lines[line];
-  return DecodeValue(raw.constData() + info.valueBegin, info.valueEnd - info.valueBegin, std::max(maxLength, 0));
+  if (line < 0) return std::nullopt;
+  return doc.lines[line].mid(info.valueBegin, info.valueEnd - info.valueBegin);
+}
+
+}  // namespace
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def, int maxLength) const {
+  const std::optional<QByteArray> raw = StoredValue(path_, section, key);
+  if (!raw) return def;
+  return DecodeValue(raw->constData(), raw->size(), std::max(maxLength, 0));
+}
+
+bool TIniFile::ValueHoldsNul(const QString& section, const QString& key) const {
+  const std::optional<QByteArray> raw = StoredValue(path_, section, key);
+  return raw && raw->contains('\0');
 }
 
 int32_t TIniFile::ReadInteger(const QString& section, const QString& key, int32_t def) const {

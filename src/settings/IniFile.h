@@ -47,6 +47,8 @@ class TIniFile {
   QString ReadString(const QString& section, const QString& key, const QString& def, int maxLength) const;
   // The value read as ParseIniInteger does; def when missing or not an integer.
   int32_t ReadInteger(const QString& section, const QString& key, int32_t def) const;
+  // Whether the value stored for the key holds a NUL byte, where every read of it ends.
+  bool ValueHoldsNul(const QString& section, const QString& key) const;
   // Read as an integer: 0 is false, any other integer true; def when missing
   // or not an integer (the word "true" gives def).
   bool ReadBool(const QString& section, const QString& key, bool def) const;

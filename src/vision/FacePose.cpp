@@ -6,6 +6,13 @@
 #include "vision/CanonicalFace.h"
 
 namespace kadrio::vision {
+namespace {
+// The canonical face is not a head held level before a camera: fitted to frontal portraits, the
+// mesh reads about 10 degrees chin-down of it, in its depth and in its image points alike (a fit
+// to the image points alone gives the same). A level head is this much chin-down of the
+// canonical face's zero.
+constexpr double kLevelHeadPitch = 10;
+}  // namespace
 
 std::optional<HeadPose> FitHeadPose(const FaceMeshPoints& mesh) {
   const auto& canonical = CanonicalFace();
@@ -50,7 +57,7 @@ std::optional<HeadPose> FitHeadPose(const FaceMeshPoints& mesh) {
   constexpr double kDegrees = 180 / M_PI;
   HeadPose pose;
   pose.yaw = -std::asin(std::clamp(r.at<double>(2, 0), -1.0, 1.0)) * kDegrees;
-  pose.pitch = -std::atan2(r.at<double>(2, 1), r.at<double>(2, 2)) * kDegrees;
+  pose.pitch = -std::atan2(r.at<double>(2, 1), r.at<double>(2, 2)) * kDegrees + kLevelHeadPitch;
   pose.roll = -std::atan2(r.at<double>(1, 0), r.at<double>(0, 0)) * kDegrees;
   return pose;
 }

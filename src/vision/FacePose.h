@@ -8,7 +8,7 @@ namespace kadrio::vision {
 
 struct HeadPose {
   double yaw = 0;    // degrees; above 0: the face turned towards the photo's right
-  double pitch = 0;  // degrees; above 0: the chin raised
+  double pitch = 0;  // degrees; above 0: the chin raised; 0 a head held level before the camera
   double roll = 0;   // degrees; above 0: the head leaning towards the photo's right
 };
 

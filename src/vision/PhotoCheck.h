@@ -59,6 +59,8 @@ struct PhotoRules {
   bool headCoverForbidden = false;     // Head_Cover=forbidden: not even a religious one
   bool backgroundEditRefused = false;  // Background_Edit=refused: a replaced background is refused
   std::string source;                  // Rules_Source: where the rules come from ("": ICAO's general rules)
+  double enlargement = 1;              // how much the cut was enlarged to make the photo, when the
+                                       // one who made it knows (1: not enlarged, or not known)
 };
 
 // What is known of the photo's file, for the file checks; a capture not yet saved has none.
@@ -87,6 +89,11 @@ bool LooksUncut(const PhotoReport& report, const PhotoRules& rules);
 // Runs every check. `dpi` is the photo's print density (0 or less: unknown, the density and
 // the millimetre checks are then not checked). `file` adds the file checks' facts. When
 // `cancel` becomes true, returns as soon as it can (the report is then incomplete).
+// Makes OpenCV's colour-conversion tables once. It builds them on first use, and workers that
+// first convert to Lab at the same moment each build them, leaking all but one set: call this
+// before several threads check photos.
+void PrepareColourTables();
+
 PhotoReport CheckPhoto(const QImage& photo, double dpi, const PhotoRules& rules,
                        const std::optional<PhotoFile>& file = std::nullopt,
                        const std::atomic<bool>* cancel = nullptr);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "vision/FacePose.h"
+#include "vision/PhotoCheckEyes.h"
 #include "vision/PhotoCheckParts.h"
 
 namespace kadrio::vision {
@@ -32,6 +33,34 @@ double Gap(const std::vector<cv::Point2d>& p, std::initializer_list<std::pair<in
   double most = 0;
   for (const auto& [a, b] : pairs) most = std::max(most, Dist(p[a], p[b]));
   return most / t;
+}
+
+Verdict Worse(Verdict a, Verdict b) { return int(a) > int(b) ? a : b; }
+
+// eyes_open: the lids apart (the mesh's lid points), the eyes' own pixels showing between them
+// (the mesh's lids do not follow a squeezed, lowered or half-shut eye, its pixels do), and the
+// irises towards the camera rather than to one side.
+CheckResult EyesCheck(const CheckContext& c, double lidGap) {
+  const std::vector<cv::Point2d>& p = c.analysis.mesh->points;
+  const EyeView right = ViewEye(c.analysis.work.rgb, p, true), left = ViewEye(c.analysis.work.rgb, p, false);
+  Verdict v = AtLeast(lidGap, kEyesOpenPass, kEyesOpenWarn);
+  std::string advice = v == Verdict::Pass ? "" : "Keep both eyes open, looking into the camera";
+  if (!right.measured || !left.measured)
+    return Result("eyes_open", v, lidGap, "", "lid gap at least 0.05 of eyes-to-chin", advice);
+  const double visible = std::min(right.visible, left.visible);
+  const Verdict shown = AtLeast(visible, kEyeShownPass, kEyeShownWarn);
+  if (int(shown) > int(v)) advice = "The eyes look half shut or lowered: open them, looking into the camera";
+  v = Worse(v, shown);
+  // Towards the photo's right when above 0: both irises move the same way as seen.
+  const double aside = (right.irisX - left.irisX) / 2;
+  const Verdict looking = std::abs(aside) <= kGazePass ? Verdict::Pass : Verdict::Warn;
+  if (int(looking) > int(v)) advice = "Look straight into the camera, not to the " + Side(aside) + " (as seen in the photo)";
+  v = Worse(v, looking);
+  return Result("eyes_open", v, visible, "",
+                "the eyes' own colour in at least " + Fixed(kEyeShownPass * 100, 0) + " % of each eye's outline (now " +
+                    Fixed(visible * 100, 0) + " %), lid gap at least 0.05 of eyes-to-chin (now " + Fixed(lidGap, 3) +
+                    "), looking at the camera (irises " + Fixed(std::abs(aside) * 100, 0) + " % aside)",
+                advice);
 }
 
 }  // namespace
@@ -93,13 +122,15 @@ void FaceChecks(const CheckContext& c, std::vector<CheckResult>& out) {
 
   // yaw and pitch: the rigid fit to the canonical face.
   if (const std::optional<HeadPose> pose = FitHeadPose(*a.mesh)) {
-    const Verdict yv = AtMost(std::abs(pose->yaw), kTurnPass, kTurnWarn);
-    out.push_back(Result("yaw", yv, pose->yaw, "°", "facing the camera within 5° (8° at most)",
+    const Verdict yv = AtMost(std::abs(pose->yaw), kYawPass, kYawWarn);
+    out.push_back(Result("yaw", yv, pose->yaw, "°",
+                         "facing the camera (ICAO: within 5°; measured within 15°, 20° at most)",
                          yv == Verdict::Pass ? ""
                              : "Turn the head about " + Fixed(std::abs(pose->yaw), 0) + "° to the " +
                                    Side(-pose->yaw) + " (as seen in the photo), to face the camera"));
-    const Verdict pv = AtMost(std::abs(pose->pitch), kTurnPass, kTurnWarn);
-    out.push_back(Result("pitch", pv, pose->pitch, "°", "chin level within 5° (8° at most)",
+    const Verdict pv = AtMost(std::abs(pose->pitch), kPitchPass, kPitchWarn);
+    out.push_back(Result("pitch", pv, pose->pitch, "°",
+                         "chin level (ICAO: within 5°; measured within 12°, 20° at most)",
                          pv == Verdict::Pass ? ""
                              : pose->pitch > 0 ? "Lower the chin about " + Fixed(pose->pitch, 0) + "°"
                                                : "Raise the chin about " + Fixed(-pose->pitch, 0) + "°"));
@@ -112,21 +143,27 @@ void FaceChecks(const CheckContext& c, std::vector<CheckResult>& out) {
   const double t = std::max(1e-9, Dist(eyes, p[kChinTip]));
   const double eyesOpen = std::min(Gap(p, {{160, 144}, {159, 145}, {158, 153}}, t),
                                    Gap(p, {{385, 380}, {386, 374}, {387, 373}}, t));
-  const Verdict ev = AtLeast(eyesOpen, kEyesOpenPass, kEyesOpenWarn);
-  out.push_back(Result("eyes_open", ev, eyesOpen, "", "lid gap at least 0.04 of eyes-to-chin",
-                       ev == Verdict::Pass ? "" : "Keep both eyes open, looking into the camera"));
+  out.push_back(EyesCheck(c, eyesOpen));
   const double mouth = Gap(p, {{82, 87}, {13, 14}, {312, 317}}, t);
   const Verdict mv = AtMost(mouth, kMouthPass, kMouthWarn);
-  out.push_back(Result("mouth_closed", mv, mouth, "", "lip gap at most 0.02 of eyes-to-chin",
-                       mv == Verdict::Pass ? "" : "Close the mouth, with a neutral expression"));
+  // Between the limits the mesh cannot tell lips parted a little from closed lips drawn into a
+  // smile: a warning there is advice.
+  out.push_back(Result("mouth_closed", mv, mouth, "", "lip gap at most 0.02 of eyes-to-chin (0.05 at most)",
+                       mv == Verdict::Pass ? ""
+                       : mv == Verdict::Warn ? "The lips may be apart (a closed smile can read so too): close the mouth, with a neutral expression"
+                                             : "Close the mouth, with a neutral expression"));
 
   // eye_distance: in the photo's own pixels, for a photo sent to an online form (a template with
-  // Pixels). A print at its own density cannot reach it (a 32 mm head at 300 dpi has the eyes
+  // Pixels), counted in the pixels the cut held (an enlarged cut holds no more detail than
+  // those). A print at its own density cannot reach it (a 32 mm head at 300 dpi has the eyes
   // about 90 px apart): there the density the pixels print at is what counts.
-  const double ied = c.Px(Dist(rightEye, leftEye));
+  const double enlarged = std::max(1.0, c.rules.enlargement);
+  const double ied = c.Px(Dist(rightEye, leftEye)) / enlarged;
   if (c.rules.pixels.kind != PixelsRule::Kind::None) {
     const Verdict iv = AtLeast(ied, kEyeDistancePass, kEyeDistanceWarn);
-    out.push_back(Result("eye_distance", iv, ied, "px", "at least 120 px between the eye centres (90 px at least)",
+    out.push_back(Result("eye_distance", iv, ied, "px",
+                         std::string("at least 120 px between the eye centres (90 px at least)") +
+                             (enlarged > 1 ? ", in the pixels the photo was enlarged " + Fixed(enlarged, 1) + "× from" : ""),
                          iv == Verdict::Pass ? "" : "Use more pixels: a larger Pixels size, or a sharper original"));
   } else if (c.dpi > 0) {
     const Verdict iv = AtLeast(c.dpi, kPrintDpiPass, kPrintDpiWarn);

@@ -1,234 +1,140 @@
-// The checks of the background and the light on the face, from the pixels, the mesh and the
-// person mask.
+// The checks of the light on the face, from the pixels and the mesh.
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include <opencv2/imgproc.hpp>
 
-#include "vision/Colour.h"
-#include "vision/PhotoCheckParts.h"
+#include "vision/CanonicalFace.h"
+#include "vision/FacePose.h"
+#include "vision/PhotoCheckScene.h"
 
 namespace kadrio::vision {
 namespace {
 
 // Thresholds calibrated on the test portraits and their variants (README: "Photo check").
-constexpr double kPlainPass = 8, kPlainWarn = 16;         // mean gradient at an eye distance of 64 px
-constexpr double kColourPass = 6, kColourWarn = 12;       // ΔE76 to the document's colour
-constexpr double kLightPass = 70, kLightWarn = 55;        // L* of a light background (no colour named)
-constexpr double kShadowPass = 5, kShadowWarn = 10;       // L* lost next to the head
 constexpr double kEvenPass = 15, kEvenWarn = 22.5;        // % between the cheeks
 constexpr double kExposureLow = 0.10, kExposureLowWarn = 0.05;   // linear face luminance
 constexpr double kExposureHigh = 0.70, kExposureHighWarn = 0.85;
-constexpr double kClippedPass = 0.1, kClippedWarn = 1;    // % of face pixels clipped
+constexpr double kClippedPass = 0.1, kClippedWarn = 1;    // % of the face's skin clipped
 constexpr double kRangePass = 128, kRangeWarn = 96;       // grey levels, 1st to 99th percentile
-constexpr double kSharpPass = 100, kSharpWarn = 40;        // Laplacian variance at an eye distance of 64 px
-constexpr double kCastWarn = 10;                          // a*, b* outside the natural box by this: warn
-constexpr double kFixedEyeDistance = 64;
+constexpr double kSkinHueMin = 20, kSkinHueMax = 85;     // CIELAB hue angle of skin, degrees
+constexpr double kCastWarn = 15;                          // hue outside the band by this: warn
+constexpr double kGreyChroma = 4;                         // below: the photo has no colour
+// The cheekbones, below the eyes' outer halves: above where a beard grows.
+constexpr int kRightCheek = 118, kLeftCheek = 347;
+// Beside the nose and out towards the ear across the right cheekbone, in the canonical face.
+constexpr int kCheekMedial = 119, kCheekLateral = 111;
+constexpr double kSkinChromaShare = 0.5;      // a skin pixel has at least this of the face's chroma
+constexpr double kSkinHueSpread = 25 * M_PI / 180;  // and a hue this near the face's
+constexpr double kSkinSeen = 0.3;             // of each cheek's square, for the light to be judged
 
-// The face's outline, mesh points around the oval.
-constexpr std::array<int, 36> kFaceOval = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323, 361, 288,
-                                           397, 365, 379, 378, 400, 377, 152, 148, 176, 149, 150, 136,
-                                           172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109};
-constexpr int kRightCheek = 205, kLeftCheek = 425;
-
-double Linear(double srgb) {
-  const double v = srgb / 255;
-  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-const std::array<float, 256>& LinearTable() {
-  static const std::array<float, 256> table = [] {
-    std::array<float, 256> t{};
-    for (int i = 0; i < 256; ++i) t[i] = float(Linear(i));
-    return t;
-  }();
-  return table;
-}
-
-// CIELAB of a mean sRGB colour (0..255 each).
-cv::Vec3d Lab(cv::Vec3d rgb) { return SrgbToLab(rgb[0], rgb[1], rgb[2]); }
-
-double DeltaE(cv::Vec3d a, cv::Vec3d b) { return cv::norm(a - b); }
-
-struct Scene {
-  cv::Mat grey;         // 8-bit luma of the work copy
-  cv::Mat face;         // 8-bit mask of the face inside its outline
-  cv::Mat background;   // 8-bit mask of the background away from the person
-  double eyeDistance = 0;  // in work pixels
-  double faceHeight = 0;
+// The skin of a square of side 0.4 x the eye distance on a cheekbone: its mean linear luminance
+// and colour over the pixels of the face's own hue (a beard, a shadowed fold or hair across the
+// cheek is left out), and how much of the square they were.
+struct Cheek {
+  double luminance = 0;
+  cv::Vec3d lab;
+  double skinShare = 0;
 };
 
-Scene MakeScene(const CheckContext& c) {
-  const FaceAnalysis& a = c.analysis;
-  const std::vector<cv::Point2d>& p = a.mesh->points;
-  Scene s;
-  cv::cvtColor(a.work.rgb, s.grey, cv::COLOR_RGB2GRAY);
-  // The face: its outline drawn 10 % in towards its middle, so no hair or background is in.
-  cv::Point2d middle(0, 0);
-  for (int i : kFaceOval) middle += p[i];
-  middle *= 1.0 / kFaceOval.size();
-  std::vector<cv::Point> outline;
-  for (int i : kFaceOval) outline.push_back(cv::Point(cvRound(middle.x + 0.9 * (p[i].x - middle.x)),
-                                                      cvRound(middle.y + 0.9 * (p[i].y - middle.y))));
-  s.face = cv::Mat::zeros(a.work.rgb.size(), CV_8U);
-  cv::fillConvexPoly(s.face, outline, cv::Scalar(255));
-  s.eyeDistance = std::hypot((p[362].x + p[263].x - p[33].x - p[133].x) / 2,
-                             (p[362].y + p[263].y - p[33].y - p[133].y) / 2);
-  s.faceHeight = std::hypot(p[kChinTip].x - p[kForeheadTop].x, p[kChinTip].y - p[kForeheadTop].y);
-  // The background: well clear of the person mask.
-  if (!a.personMask.empty()) {
-    cv::Mat person = a.personMask > 0.2f;
-    const int reach = std::max(1, cvRound(0.04 * s.faceHeight));
-    cv::dilate(person, person, cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * reach + 1, 2 * reach + 1}));
-    s.background = ~person;
-  }
-  return s;
+// The face's mean colour inside its outline: the hue the cheeks' skin is told by.
+cv::Vec3d FaceColour(const cv::Mat& rgb, const cv::Mat& face) {
+  const cv::Scalar m = cv::mean(rgb, face);
+  return Lab({m[0], m[1], m[2]});
 }
 
-double CountOf(const cv::Mat& mask) { return double(cv::countNonZero(mask)); }
-
-void BackgroundChecks(const CheckContext& c, const Scene& s, std::vector<CheckResult>& out) {
-  const cv::Mat& rgb = c.analysis.work.rgb;
-  if (s.background.empty() || CountOf(s.background) < 0.02 * rgb.total()) {
-    for (const char* id : {"background_plain", "background_colour", "background_shadow"})
-      out.push_back(NotChecked(id, "Too little background shows around the person"));
-    return;
-  }
-  // background_plain: mean gradient over the background, at a fixed eye distance.
-  const double f = std::clamp(kFixedEyeDistance / std::max(1.0, s.eyeDistance), 0.1, 4.0);
-  cv::Mat grey, mask, gx, gy, mag;
-  cv::resize(s.grey, grey, cv::Size(), f, f, f < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-  cv::resize(s.background, mask, grey.size(), 0, 0, cv::INTER_NEAREST);
-  cv::erode(mask, mask, cv::Mat());  // no gradient across the mask's own edge or the photo's
-  mask.row(0).setTo(0);
-  mask.row(mask.rows - 1).setTo(0);
-  mask.col(0).setTo(0);
-  mask.col(mask.cols - 1).setTo(0);
-  cv::Sobel(grey, gx, CV_32F, 1, 0);
-  cv::Sobel(grey, gy, CV_32F, 0, 1);
-  cv::magnitude(gx, gy, mag);
-  const double gradient = cv::mean(mag, mask)[0] / 4;  // Sobel weighs a step of one level as 4
-  const Verdict pv = AtMost(gradient, kPlainPass, kPlainWarn);
-  out.push_back(Result("background_plain", pv, gradient, "", "mean gradient at most 8 (16 at most)",
-                       pv == Verdict::Pass ? "" : "Stand in front of a plain wall, with nothing behind the head"));
-
-  // background_colour: the mean colour against the document's.
-  const cv::Scalar mean = cv::mean(rgb, s.background);
-  const cv::Vec3d lab = Lab({mean[0], mean[1], mean[2]});
-  std::vector<Background> choices = c.rules.backgrounds;
-  if (choices.empty()) choices.push_back(c.rules.background);
-  const bool anyLight = std::any_of(choices.begin(), choices.end(), [](Background b) {
-    return b == Background::General || b == Background::Any;
-  });
-  if (anyLight) {
-    const Verdict v = AtLeast(lab[0], kLightPass, kLightWarn);
-    out.push_back(Result("background_colour", v, lab[0], "L*",
-                         c.rules.background == Background::Any ? "any light colour (L* at least 70)"
-                                                               : "a plain light colour (L* at least 70; ICAO)",
-                         v == Verdict::Pass ? "" : "Stand in front of a lighter wall, or light the wall too"));
-  } else {
-    struct Target { Background rule; std::vector<cv::Vec3d> colours; };
-    static const std::vector<Target> targets = {
-        {Background::White, {{255, 255, 255}, {245, 245, 240}}},
-        {Background::OffWhite, {{255, 255, 255}, {245, 245, 240}, {240, 238, 228}}},
-        {Background::LightGrey, {{211, 211, 211}, {200, 200, 200}, {225, 225, 225}}},
-        {Background::Cream, {{255, 253, 230}, {245, 240, 220}, {250, 245, 215}}},
-        {Background::LightBlue, {{200, 225, 240}, {173, 216, 230}, {215, 230, 245}}}};
-    double best = 1e9;
-    std::string names;
-    for (Background rule : choices) {
-      names += (names.empty() ? "" : " or ") + std::string(BackgroundName(rule));
-      for (const Target& t : targets)
-        if (t.rule == rule)
-          for (const cv::Vec3d& col : t.colours) best = std::min(best, DeltaE(lab, Lab(col)));
-    }
-    const Verdict v = AtMost(best, kColourPass, kColourWarn);
-    out.push_back(Result("background_colour", v, best, "ΔE", names + ", within ΔE 6 (12 at most)",
-                         v == Verdict::Pass ? "" : "Stand in front of a plain " + names + " wall"));
-  }
-
-  // background_shadow: the background next to the head against the background further off,
-  // above the chin (below it the shoulders and the frame's edge interfere).
-  cv::Mat notPerson = c.analysis.personMask <= 0.5f, distance;
-  cv::distanceTransform(notPerson, distance, cv::DIST_L2, 3);
-  const int chinRow = std::clamp(cvRound(c.analysis.mesh->points[kChinTip].y), 0, rgb.rows);
-  const float nearTo = float(0.15 * s.faceHeight), farFrom = float(0.3 * s.faceHeight);
-  double nearSum = 0, farSum = 0;
-  int64_t nearCount = 0, farCount = 0;
-  for (int y = 0; y < chinRow; ++y) {
-    const float* d = distance.ptr<float>(y);
-    const uchar* b = s.background.ptr<uchar>(y);
-    const uchar* g = s.grey.ptr<uchar>(y);
-    for (int x = 0; x < rgb.cols; ++x) {
-      if (!b[x]) continue;
-      if (d[x] <= nearTo) nearSum += g[x], ++nearCount;
-      else if (d[x] >= farFrom) farSum += g[x], ++farCount;
-    }
-  }
-  if (nearCount < 50 || farCount < 50) {
-    out.push_back(NotChecked("background_shadow", "Too little background shows beside the head"));
-  } else {
-    const double near = Lab({nearSum / nearCount, nearSum / nearCount, nearSum / nearCount})[0];
-    const double far = Lab({farSum / farCount, farSum / farCount, farSum / farCount})[0];
-    const double drop = far - near;
-    const Verdict v = AtMost(drop, kShadowPass, kShadowWarn);
-    out.push_back(Result("background_shadow", v, drop, "L*", "at most 5 L* darker beside the head (10 at most)",
-                         v == Verdict::Pass ? "" : "Stand further from the wall, or light the wall behind the head"));
-  }
-}
-
-// The mean of a square of side 0.3 x the eye distance on a cheek: linear luminance and Lab.
-struct Cheek { double luminance = 0; cv::Vec3d lab; };
-
-Cheek CheekAt(const cv::Mat& rgb, cv::Point2d centre, double eyeDistance) {
-  const int half = std::max(1, cvRound(0.15 * eyeDistance));
+Cheek CheekAt(const cv::Mat& rgb, cv::Point2d centre, double eyeDistance, cv::Vec3d face) {
+  const int half = std::max(1, cvRound(0.2 * eyeDistance));
   const cv::Rect box = cv::Rect(cvRound(centre.x) - half, cvRound(centre.y) - half, 2 * half, 2 * half) &
                        cv::Rect(0, 0, rgb.cols, rgb.rows);
   Cheek cheek;
   if (box.empty()) return cheek;
+  cv::Mat lab;
+  rgb(box).convertTo(lab, CV_32FC3, 1.0 / 255);
+  cv::cvtColor(lab, lab, cv::COLOR_RGB2Lab);
+  const double faceChroma = std::hypot(face[1], face[2]), faceHue = std::atan2(face[2], face[1]);
+  const bool colourless = faceChroma < kGreyChroma;
   const auto& lin = LinearTable();
   double y = 0;
-  for (int r = box.y; r < box.y + box.height; ++r) {
-    const uchar* p = rgb.ptr<uchar>(r) + 3 * box.x;
-    for (int k = 0; k < box.width; ++k, p += 3)
+  cv::Vec3d labSum(0, 0, 0);
+  int64_t n = 0;
+  for (int r = 0; r < box.height; ++r) {
+    const uchar* p = rgb.ptr<uchar>(box.y + r) + 3 * box.x;
+    const cv::Vec3f* q = lab.ptr<cv::Vec3f>(r);
+    for (int k = 0; k < box.width; ++k, p += 3) {
+      const double chroma = std::hypot(q[k][1], q[k][2]);
+      const double hueOff = std::abs(std::remainder(std::atan2(q[k][2], q[k][1]) - faceHue, 2 * M_PI));
+      if (!colourless && (chroma < kSkinChromaShare * faceChroma || hueOff > kSkinHueSpread)) continue;
       y += 0.2126 * lin[p[0]] + 0.7152 * lin[p[1]] + 0.0722 * lin[p[2]];
+      labSum += cv::Vec3d(q[k][0], q[k][1], q[k][2]);
+      ++n;
+    }
   }
-  cheek.luminance = y / box.area();
-  const cv::Scalar m = cv::mean(rgb(box));
-  cheek.lab = Lab({m[0], m[1], m[2]});
+  cheek.skinShare = double(n) / box.area();
+  if (n == 0) return cheek;
+  cheek.luminance = y / double(n);
+  cheek.lab = labSum / double(n);
   return cheek;
+}
+
+// How much light each cheekbone takes from a light beside the camera when the head is turned by
+// `yaw` degrees: the cheekbones face out from the face's front by the canonical face's slope
+// there, so the cheek turned towards the camera takes more. Right, left (as in the photo).
+std::pair<double, double> TurnShading(double yaw) {
+  const auto& f = CanonicalFace();
+  // The surface across the right cheekbone, from beside the nose out towards the ear.
+  const double slope = std::atan2(f[kCheekMedial].z - f[kCheekLateral].z, f[kCheekMedial].x - f[kCheekLateral].x);
+  const double turn = std::clamp(yaw, -30.0, 30.0) * M_PI / 180;
+  return {std::cos(slope - turn), std::cos(slope + turn)};
+}
+
+// face_light: the two cheekbones' skin alike, once the shading the head's turn gives them is taken
+// out.
+CheckResult FaceLightCheck(const CheckContext& c, const Cheek& right, const Cheek& left) {
+  if (right.skinShare < kSkinSeen || left.skinShare < kSkinSeen)
+    return NotChecked("face_light", "Too little skin shows on the cheeks");
+  const std::optional<HeadPose> pose = FitHeadPose(*c.analysis.mesh);
+  const auto [rightShade, leftShade] = TurnShading(pose ? pose->yaw : 0);
+  // Compared as lightness (L*), as the eye sees the difference: linear light doubles it in the
+  // mid-tones.
+  const auto lightness = [](double y) { return y > 0.008856 ? 116 * std::cbrt(y) - 16 : 903.3 * y; };
+  const double r = lightness(right.luminance / rightShade), l = lightness(left.luminance / leftShade);
+  const double brighter = std::max(r, l);
+  const double asym = brighter > 0 ? std::abs(r - l) / brighter * 100 : 0;
+  const Verdict lv = AtMost(asym, kEvenPass, kEvenWarn);
+  return Result("face_light", lv, asym, "%",
+                "cheeks' lightness within 15 % of each other (22.5 % at most), the head's turn taken into account",
+                lv == Verdict::Pass ? ""
+                    : std::string("Light the ") + (r < l ? "left" : "right") + " side of the face too (as seen in the photo)");
 }
 
 void FaceLightChecks(const CheckContext& c, const Scene& s, std::vector<CheckResult>& out) {
   const cv::Mat& rgb = c.analysis.work.rgb;
   const std::vector<cv::Point2d>& p = c.analysis.mesh->points;
-  const Cheek right = CheekAt(rgb, p[kRightCheek], s.eyeDistance);
-  const Cheek left = CheekAt(rgb, p[kLeftCheek], s.eyeDistance);
-
-  // face_light: the two cheeks alike.
-  const double brighter = std::max(right.luminance, left.luminance);
-  const double asym = brighter > 0 ? std::abs(right.luminance - left.luminance) / brighter * 100 : 0;
-  const Verdict lv = AtMost(asym, kEvenPass, kEvenWarn);
-  out.push_back(Result("face_light", lv, asym, "%", "cheeks within 15 % of each other (22.5 % at most)",
-                       lv == Verdict::Pass ? ""
-                           : std::string("Light the ") + (right.luminance < left.luminance ? "left" : "right") +
-                                 " side of the face too (as seen in the photo)"));
+  const cv::Vec3d face = FaceColour(rgb, s.face);
+  const Cheek right = CheekAt(rgb, p[kRightCheek], s.eyeDistance, face);
+  const Cheek left = CheekAt(rgb, p[kLeftCheek], s.eyeDistance, face);
+  out.push_back(FaceLightCheck(c, right, left));
 
   // exposure, dynamic_range: over the face.
   const auto& lin = LinearTable();
   std::array<int64_t, 256> histogram{};
   double sum = 0;
-  int64_t n = 0, clipped = 0;
+  int64_t n = 0, clipped = 0, skin = 0;
   for (int y = 0; y < rgb.rows; ++y) {
     const uchar* m = s.face.ptr<uchar>(y);
+    const uchar* k = s.skin.ptr<uchar>(y);
     const uchar* q = rgb.ptr<uchar>(y);
     const uchar* g = s.grey.ptr<uchar>(y);
     for (int x = 0; x < rgb.cols; ++x) {
       if (!m[x]) continue;
       const uchar* px = q + 3 * x;
       sum += 0.2126 * lin[px[0]] + 0.7152 * lin[px[1]] + 0.0722 * lin[px[2]];
-      if (g[x] >= 250 || g[x] <= 5) ++clipped;
+      if (k[x]) {
+        ++skin;
+        if (g[x] >= 250 || g[x] <= 5) ++clipped;
+      }
       ++histogram[g[x]];
       ++n;
     }
@@ -237,7 +143,7 @@ void FaceLightChecks(const CheckContext& c, const Scene& s, std::vector<CheckRes
     out.push_back(NotChecked("exposure", "The face is too small to measure"));
     out.push_back(NotChecked("dynamic_range", "The face is too small to measure"));
   } else {
-    const double mean = sum / n, clippedPct = double(clipped) / n * 100;
+    const double mean = sum / n, clippedPct = double(clipped) / double(std::max<int64_t>(1, skin)) * 100;
     Verdict ev = AtMost(clippedPct, kClippedPass, kClippedWarn);
     if (mean < kExposureLowWarn || mean > kExposureHighWarn) ev = Verdict::Fail;
     else if ((mean < kExposureLow || mean > kExposureHigh) && ev == Verdict::Pass) ev = Verdict::Warn;
@@ -248,7 +154,7 @@ void FaceLightChecks(const CheckContext& c, const Scene& s, std::vector<CheckRes
                : mean > kExposureHigh ? "The face is too bright: use less light or exposure"
                                       : "Parts of the face are clipped: use softer light";
     out.push_back(Result("exposure", ev, mean * 100, "%",
-                         "face luminance 10–70 % (linear), at most 0.1 % of it clipped (now " + Fixed(clippedPct, 2) + " %)",
+                         "face luminance 10–70 % (linear), at most 0.1 % of its skin clipped (now " + Fixed(clippedPct, 2) + " %)",
                          advice));
     const auto percentile = [&](double share) {
       int64_t acc = 0;
@@ -262,37 +168,30 @@ void FaceLightChecks(const CheckContext& c, const Scene& s, std::vector<CheckRes
                          rv == Verdict::Pass ? "" : "The face looks flat: light it better, or use a better camera setting"));
   }
 
-  // sharpness: the Laplacian's variance over the face at a fixed eye distance.
-  {
-    const cv::Rect box = cv::boundingRect(s.face);
-    const double f = std::clamp(kFixedEyeDistance / std::max(1.0, s.eyeDistance), 0.05, 4.0);
-    cv::Mat grey, mask, lap;
-    cv::resize(s.grey(box), grey, cv::Size(), f, f, f < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-    cv::resize(s.face(box), mask, grey.size(), 0, 0, cv::INTER_NEAREST);
-    cv::erode(mask, mask, cv::Mat());
-    cv::Laplacian(grey, lap, CV_32F);
-    cv::Scalar mean, dev;
-    cv::meanStdDev(lap, mean, dev, mask);
-    const double variance = dev[0] * dev[0];
-    const Verdict sv = AtLeast(variance, kSharpPass, kSharpWarn);
-    out.push_back(Result("sharpness", sv, variance, "", "Laplacian variance at least 100 (40 at least)",
-                         sv == Verdict::Pass ? "" : "The face is blurred: hold the camera still and focus on the eyes"));
-  }
+  out.push_back(SharpnessCheck(c, s));
 
-  // colour_cast: the cheeks' a*, b* against natural skin.
+  // colour_cast: the cheeks' hue. Skin of every shade lies in a narrow band of hue, orange to
+  // yellow-red, whatever its lightness and chroma; a magenta, green or blue light turns the hue out
+  // of it, while a warm or pale skin only moves along it. A photo without colour says so.
   {
     const double a = (right.lab[1] + left.lab[1]) / 2, b = (right.lab[2] + left.lab[2]) / 2;
-    const double da = std::max({0.0, 5 - a, a - 25}), db = std::max({0.0, 5 - b, b - 35});
-    const double outside = std::hypot(da, db);
-    const Verdict cv = outside == 0 ? Verdict::Pass : outside <= kCastWarn ? Verdict::Warn : Verdict::Fail;
-    std::string advice;
-    if (cv != Verdict::Pass)
-      advice = b < 5 ? "The skin looks blue: set the camera's white balance, or use daylight"
-               : b > 35 ? "The skin looks yellow: set the camera's white balance"
-               : a < 5 ? "The skin looks green: set the camera's white balance"
-                       : "The skin looks red: set the camera's white balance";
-    out.push_back(Result("colour_cast", cv, outside, "ΔE", "cheeks' a* 5–25, b* 5–35 (natural skin; within 10 warns)",
-                         advice));
+    const double chroma = std::hypot(a, b), hue = std::atan2(b, a) * 180 / M_PI;
+    const double outside = std::max({0.0, kSkinHueMin - hue, hue - kSkinHueMax});
+    const std::string requirement = "skin hue " + Fixed(kSkinHueMin, 0) + "–" + Fixed(kSkinHueMax, 0) +
+                                    "° (now " + Fixed(hue, 0) + "°, chroma " + Fixed(chroma, 0) + ")";
+    if (chroma < kGreyChroma) {
+      out.push_back(Result("colour_cast", Verdict::Warn, 0, "°", requirement,
+                           "The photo has no colour: authorities ask for a colour photo"));
+    } else {
+      const Verdict cv = AtMost(outside, 0, kCastWarn);
+      std::string advice;
+      if (cv != Verdict::Pass)
+        advice = hue > kSkinHueMax ? (a < 0 ? "The skin looks green: set the camera's white balance"
+                                            : "The skin looks yellow: set the camera's white balance")
+                 : b < 0 ? "The skin looks blue or magenta: set the camera's white balance, or use daylight"
+                         : "The skin looks red or magenta: set the camera's white balance";
+      out.push_back(Result("colour_cast", cv, outside, "°", requirement, advice));
+    }
   }
 }
 

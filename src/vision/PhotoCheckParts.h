@@ -54,8 +54,17 @@ inline constexpr double kEyeLineWarnMm = 1;
 inline constexpr double kEyeLineMinPct = 50, kEyeLineMaxPct = 70;  // ISO, when the document is silent
 inline constexpr double kCentreMinPct = 45, kCentreMaxPct = 55, kCentreWarnPct = 2;
 inline constexpr double kRollPass = 3, kRollWarn = 8;
-inline constexpr double kTurnPass = 5, kTurnWarn = 8;              // yaw and pitch
-inline constexpr double kEyesOpenPass = 0.04, kEyesOpenWarn = 0.025;
+// Yaw and pitch: ICAO asks for 5 degrees, but the mesh's pose of a frontal face scatters by up to
+// about 12 (pitch) and 15 (yaw) degrees, so a pass is given within that scatter and a failure only
+// well beyond it.
+inline constexpr double kYawPass = 15, kYawWarn = 20;
+inline constexpr double kPitchPass = 12, kPitchWarn = 20;
+// The lid gap: OFIQ's open eyes read 0.05 and more, its closed ones 0.023.
+inline constexpr double kEyesOpenPass = 0.05, kEyesOpenWarn = 0.025;
+// The eye's own pixels, of its outline: an eye painted over with skin reads nearly 0, open eyes
+// 0.4 to 1 (dark lashes of a squeezed eye count too, so this sees shut eyes, not half-shut ones).
+inline constexpr double kEyeShownPass = 0.35, kEyeShownWarn = 0.2;
+inline constexpr double kGazePass = 0.35;  // irises off the eye's middle, of half its width
 inline constexpr double kMouthPass = 0.02, kMouthWarn = 0.05;
 inline constexpr double kEyeDistancePass = 120, kEyeDistanceWarn = 90;   // online photos (Pixels)
 inline constexpr double kPrintDpiPass = 295, kPrintDpiWarn = 200;         // prints: their density
