@@ -89,9 +89,9 @@ bool LooksUncut(const PhotoReport& report, const PhotoRules& rules);
 // Runs every check. `dpi` is the photo's print density (0 or less: unknown, the density and
 // the millimetre checks are then not checked). `file` adds the file checks' facts. When
 // `cancel` becomes true, returns as soon as it can (the report is then incomplete).
-// Makes OpenCV's colour-conversion tables once. It builds them on first use, and workers that
-// first convert to Lab at the same moment each build them, leaking all but one set: call this
-// before several threads check photos.
+// Makes the colour conversion's table once, before several threads check photos. The check
+// converts to CIELAB itself: OpenCV's conversion builds large tables on first use (more time
+// than the rest of a check), and workers converting at the same moment each built a set.
 void PrepareColourTables();
 
 PhotoReport CheckPhoto(const QImage& photo, double dpi, const PhotoRules& rules,

@@ -166,11 +166,14 @@ void FaceChecks(const CheckContext& c, std::vector<CheckResult>& out) {
                              (enlarged > 1 ? ", in the pixels the photo was enlarged " + Fixed(enlarged, 1) + "× from" : ""),
                          iv == Verdict::Pass ? "" : "Use more pixels: a larger Pixels size, or a sharper original"));
   } else if (c.dpi > 0) {
-    const Verdict iv = AtLeast(c.dpi, kPrintDpiPass, kPrintDpiWarn);
-    out.push_back(Result("eye_distance", iv, c.dpi, "dpi",
-                         "a print: at least 300 dpi (200 at least); the eyes are " + Fixed(ied, 0) +
-                             " px apart (120 px is the rule for online photos)",
-                         iv == Verdict::Pass ? "" : "Print with more pixels: a higher Capture_Dpi, or a sharper original"));
+    // The detail a print holds: its density over the enlargement of its cut.
+    const double dpi = c.dpi / enlarged;
+    const Verdict iv = AtLeast(dpi, kPrintDpiPass, kPrintDpiWarn);
+    out.push_back(Result("eye_distance", iv, dpi, "dpi",
+                         "a print: at least 300 dpi of detail (200 at least)" +
+                             (enlarged > 1 ? ", its " + Fixed(c.dpi, 0) + " dpi enlarged " + Fixed(enlarged, 1) + "× from the cut" : std::string()) +
+                             "; the eyes are " + Fixed(ied, 0) + " px apart (120 px is the rule for online photos)",
+                         iv == Verdict::Pass ? "" : "Print with more detail: a photo with more pixels across the head, or a higher Capture_Dpi"));
   } else {
     out.push_back(NotChecked("eye_distance", "The print density is not known (see the density check)"));
   }
