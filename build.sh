@@ -11,7 +11,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl1-mesa-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libdeflate-dev libgif-dev libtiff-dev libopenjp2-7-dev
   libgraphicsmagick1-dev fonts-urw-base35
-  libheif-dev libwebp-dev libheif-examples webp
+  libheif-dev libde265-dev libwebp-dev libheif-examples webp
   libgtest-dev libbenchmark-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-dnn-dev libtbb-dev
   poppler-utils

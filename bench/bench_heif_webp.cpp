@@ -1,9 +1,10 @@
-// A 12-megapixel phone-sized photo (4000 x 3000) as HEIC and as WebP, decoded through the
+// A 12-megapixel phone-sized photo (4000 x 3000) as HEIC (a single picture, and a grid of tiles
+// as phones write it) and as WebP, decoded through the
 // picture registry as a loaded file is, beside the libraries' own decode of the same bytes into
 // memory with nothing of ours in between (BM_*_Library): libheif into interleaved red, green,
 // blue, libwebp into blue, green, red in a buffer kept from one decode to the next. Run both in
 // one go, interleaved, and compare medians:
-//   kadrio_benchmarks --benchmark_filter='Decode(Heic|Webp)_12MP' --benchmark_repetitions=9
+//   kadrio_benchmarks --benchmark_filter='Decode(Heic|HeicGrid|Webp)_12MP' --benchmark_repetitions=9
 //                     --benchmark_enable_random_interleaving=true
 // (bench/side_by_side.py does this and prints the ratios.)
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include <webp/decode.h>
 #include <webp/encode.h>
 
+#include "HeifGridSample.h"
 #include "formats/PictureRegistry.h"
 
 namespace {
@@ -87,6 +89,20 @@ const QByteArray& Heic12MP() {
   return bytes;
 }
 
+// The same photo as a phone lays it out: a grid of 512 x 512 HEVC tiles (8 x 6, the last column
+// and row partly shown), turned a quarter as a portrait photo is.
+const QByteArray& HeicGrid12MP() {
+  static const QByteArray bytes = [] {
+    test::GridSpec spec;
+    spec.columns = 8, spec.rows = 6, spec.tileWidth = 512, spec.tileHeight = 512;
+    spec.width = kWidth, spec.height = kHeight;
+    spec.turns = {{'r', 3}};
+    spec.quality = 60;
+    return test::EncodeHeifGrid(Photo12MP().copy(0, 0, 8 * 512, 6 * 512), spec);
+  }();
+  return bytes;
+}
+
 const QByteArray& Webp12MP() {
   static const QByteArray bytes = [] {
     const QImage& photo = Photo12MP();
@@ -111,9 +127,10 @@ void Decode(benchmark::State& state, const char* extension, const QByteArray& by
 void BM_DecodeHeic_12MP(benchmark::State& state) { Decode(state, "heic", Heic12MP()); }
 void BM_DecodeWebp_12MP(benchmark::State& state) { Decode(state, "webp", Webp12MP()); }
 
+void BM_DecodeHeicGrid_12MP(benchmark::State& state) { Decode(state, "heic", HeicGrid12MP()); }
+
 // libheif alone: the primary picture into interleaved 8-bit red, green, blue.
-void BM_DecodeHeic_12MP_Library(benchmark::State& state) {
-  const QByteArray& bytes = Heic12MP();
+void LibheifDecode(benchmark::State& state, const QByteArray& bytes) {
   for (auto _ : state) {
     heif_context* context = heif_context_alloc();
     Require(heif_context_read_from_memory_without_copy(context, bytes.constData(), size_t(bytes.size()), nullptr),
@@ -130,6 +147,8 @@ void BM_DecodeHeic_12MP_Library(benchmark::State& state) {
   }
   state.counters["file_bytes"] = double(bytes.size());
 }
+void BM_DecodeHeic_12MP_Library(benchmark::State& state) { LibheifDecode(state, Heic12MP()); }
+void BM_DecodeHeicGrid_12MP_Library(benchmark::State& state) { LibheifDecode(state, HeicGrid12MP()); }
 
 // libwebp alone: blue, green, red into a buffer kept from one decode to the next.
 void BM_DecodeWebp_12MP_Library(benchmark::State& state) {
@@ -147,6 +166,8 @@ void BM_DecodeWebp_12MP_Library(benchmark::State& state) {
 
 BENCHMARK(BM_DecodeHeic_12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeHeic_12MP_Library)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeHeicGrid_12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeHeicGrid_12MP_Library)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeWebp_12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeWebp_12MP_Library)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -3,6 +3,7 @@
 //   - start-up: the three windows created until the main window is shown and painted;
 //   - a 24-megapixel JPEG dropped on the main window until the photo's first paint, with the
 //     head suggestion off and on (the finder runs after the paint);
+//   - a 12-megapixel portrait dropped as JPEG and as HEIC until the suggested marking is laid;
 //   - Ctrl+R until the result window holds the capture resampled to Image_Size 413, the
 //     capture's fixed 100 ms pause included;
 //   - the same from the photo's own pixels (Capture_Source=1): the UK frame over the 24 MP
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "HeifWebpSamples.h"
 #include "forms/HeadSuggestion.h"
 #include "forms/Startup.h"
 #include "forms/Unit1.h"
@@ -53,7 +55,7 @@ void AnswerDialogs() {
     std::fprintf(stderr, "error box: %s: %s\n", qPrintable(caption), qPrintable(text));
   };
   h.plainMessage = [](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); };
-  h.openPicture = [](QWidget*, const QString&, const QString&) { return QString(); };
+  h.openPicture = [](QWidget*, const QString&, const QString&, const QString&) { return QString(); };
   h.savePicture = [](QWidget*, const QString&, const QString&, const QString&) { return QString(); };
   h.printerSetup = [](QPrinter&, QWidget*) { return false; };
 }
@@ -194,6 +196,62 @@ void DropToFirstPaint(benchmark::State& state, bool suggest) {
 void BM_DropJpeg24MPToFirstPaint(benchmark::State& state) { DropToFirstPaint(state, false); }
 void BM_DropJpeg24MPToFirstPaint_SuggestHead(benchmark::State& state) { DropToFirstPaint(state, true); }
 
+// A 12-megapixel portrait (3024 x 4032) with a face, as a phone's JPEG and as its HEIC
+// (libheif with x265 at quality 85, as heif-enc writes it).
+QString PortraitFile(const char* extension) { return gDir->filePath(QStringLiteral("portrait12mp.") + extension); }
+
+void MakePortraitFiles() {
+  QImage face(QStringLiteral(KADRIO_BENCH_FACES "/monalisa.jpg"));
+  if (face.isNull()) std::abort();
+  QImage big = face.scaled(3024, 4032, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_BGR888);
+  // A little grain (-2..1), as a phone's denoised photo keeps.
+  uint32_t seed = 5;
+  for (int y = 0; y < big.height(); ++y) {
+    uint8_t* row = big.scanLine(y);
+    for (int x = 0; x < big.width() * 3; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int v = row[x] + int(seed >> 30) - 2;
+      row[x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+  }
+  QByteArray jpeg;
+  EncodeJpeg(big, 90, jpeg);
+  test::HeifOptions heic;
+  heic.quality = 85;
+  for (const auto& [extension, bytes] : {std::pair{"jpg", jpeg}, std::pair{"heic", test::EncodeHeif(big, heic)}}) {
+    QFile f(PortraitFile(extension));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) std::abort();
+    std::printf("12 MP portrait as %s: %.1f MB\n", extension, bytes.size() / 1048576.0);
+  }
+}
+
+// From the drop until the suggested marking is laid (Suggest_Head=1, the real finder): what a
+// user waits for after opening a phone photo.
+void DropToMarking(benchmark::State& state, const char* extension) {
+  WriteSettings("[Data]\nSave_Country=UK\nSuggest_Head=1\n");
+  HeadFinderHook() = vision::FindHead;
+  StartWindows();
+  int answers = 0;
+  bool laid = false;
+  QObject::connect(Form1->Suggester, &HeadSuggester::Answered, [&](bool l) { ++answers, laid = l; });
+  for (auto _ : state) {
+    Form1->Image1->ClearPicture();
+    QCoreApplication::processEvents();
+    const int answersBefore = answers;
+    const auto start = Clock::now();
+    DropFile(PortraitFile(extension));
+    if (!Wait([&] { return answers > answersBefore; }) || !laid) {
+      state.SkipWithError("no marking was laid on the portrait");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  DestroyForms();
+  ResetHeadFinder();
+}
+void BM_DropToMarking_Jpeg12MP(benchmark::State& state) { DropToMarking(state, "jpg"); }
+void BM_DropToMarking_Heic12MP(benchmark::State& state) { DropToMarking(state, "heic"); }
+
 void BM_CtrlRToResultWindow_ImageSize413(benchmark::State& state) {
   WriteSettings("[Data]\nSave_Country=UK\nImage_Size=413\n[UK]\nFramWidth=35\nFramHeight=45\nMin=29\nMax=34\n");
   StartWindows();
@@ -256,6 +314,8 @@ void BM_CtrlRFullResolution_Dpi300(benchmark::State& state) {
 BENCHMARK(BM_StartupToMainWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_DropJpeg24MPToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_DropJpeg24MPToFirstPaint_SuggestHead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DropToMarking_Jpeg12MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DropToMarking_Heic12MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CtrlRToResultWindow_ImageSize413)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_CtrlRFullResolution_Dpi300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -292,6 +352,7 @@ int main(int argc, char** argv) {
   QCoreApplication::processEvents();
 
   MakePhotoFile();
+  MakePortraitFiles();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

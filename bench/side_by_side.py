@@ -14,6 +14,7 @@ import sys
 PAIRS = [
     ("JPEG decode 24 MP", "BM_DecodeJpeg_24MP/real_time", "BM_DecodeJpeg_24MP_Library/real_time"),
     ("HEIC decode 12 MP", "BM_DecodeHeic_12MP/real_time", "BM_DecodeHeic_12MP_Library/real_time"),
+    ("HEIC grid decode 12 MP", "BM_DecodeHeicGrid_12MP/real_time", "BM_DecodeHeicGrid_12MP_Library/real_time"),
     ("WebP decode 12 MP", "BM_DecodeWebp_12MP/real_time", "BM_DecodeWebp_12MP_Library/real_time"),
     ("JPEG encode 24 MP q80", "BM_EncodeJpeg_24MP_q80/real_time", "BM_EncodeJpeg_24MP_q80_Library/real_time"),
     ("Lighten 10, one thread", "BM_Lighten10_24MP/1/real_time", "BM_Memcpy_24MP/real_time"),

@@ -28,6 +28,9 @@ struct HeifOptions {
   int bits = 8;               // 8, 10 or 12: samples are the 8-bit values scaled up
   int lowBits = -1;           // the bits of a deep sample below the 8-bit value; -1: its top bits again
   const char* speed = nullptr;  // encoder preset: x265 "preset" or aom "speed"
+  int matrix = -1;            // the nclx colour matrix written, -1: the library's default
+  bool limitedRange = false;  // with `matrix`: samples in the video range 16..235
+  bool noNclx = false;        // no nclx colour box at all
 };
 
 inline void HeifCheck(heif_error e, const char* what) {
@@ -98,6 +101,14 @@ inline QByteArray EncodeHeif(const QImage& source, const HeifOptions& o) {
   heif_encoding_options* options = heif_encoding_options_alloc();
   options->image_orientation = heif_orientation(o.orientation);
   options->save_alpha_channel = o.alpha;
+  heif_color_profile_nclx* nclx = nullptr;
+  if (o.matrix >= 0) {
+    nclx = heif_nclx_color_profile_alloc();
+    HeifCheck(heif_nclx_color_profile_set_matrix_coefficients(nclx, uint16_t(o.matrix)), "matrix");
+    nclx->full_range_flag = o.limitedRange ? 0 : 1;
+    options->output_nclx_profile = nclx;
+  }
+  if (o.noNclx) options->macOS_compatibility_workaround_no_nclx_profile = 1;
   heif_image_handle* handle = nullptr;
   HeifCheck(heif_context_encode_image(context, image, encoder, options, &handle), "encode");
   if (o.exifOrientation) {
@@ -109,10 +120,36 @@ inline QByteArray EncodeHeif(const QImage& source, const HeifOptions& o) {
   HeifCheck(heif_context_write(context, &writer, &bytes), "write");
   heif_image_handle_release(handle);
   heif_encoding_options_free(options);
+  if (nclx) heif_nclx_color_profile_free(nclx);
   heif_encoder_release(encoder);
   heif_image_release(image);
   heif_context_free(context);
   return bytes;
+}
+
+// The library's own decode into 8-bit red, green, blue.
+inline QImage LibheifDecode(const QByteArray& bytes) {
+  heif_context* context = heif_context_alloc();
+  HeifCheck(heif_context_read_from_memory_without_copy(context, bytes.constData(), size_t(bytes.size()), nullptr),
+            "read");
+  heif_image_handle* handle = nullptr;
+  HeifCheck(heif_context_get_primary_image_handle(context, &handle), "handle");
+  heif_image* image = nullptr;
+  HeifCheck(heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr), "decode");
+  int stride = 0;
+  const uint8_t* p = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+  const int w = heif_image_get_width(image, heif_channel_interleaved);
+  const int h = heif_image_get_height(image, heif_channel_interleaved);
+  QImage out(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* s = p + y * stride + 3 * x;
+      out.setPixel(x, y, qRgb(s[0], s[1], s[2]));
+    }
+  heif_image_release(image);
+  heif_image_handle_release(handle);
+  heif_context_free(context);
+  return out;
 }
 
 // The picture as a WebP file: lossy at `quality`, or lossless when quality < 0; with its alpha

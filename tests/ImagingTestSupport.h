@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers for the imaging tests: building pictures byte by byte and reading them back.
 #include <QImage>
+#include <QPainter>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -10,6 +11,20 @@
 #include "imaging/parallel.h"
 
 namespace kadrio::test {
+
+// `img` turned by `degrees` about its middle, at its own size, the corners filled with the
+// colour of its top-left pixel.
+inline QImage TurnedPicture(const QImage& img, double degrees) {
+  QImage out(img.size(), QImage::Format_RGB32);
+  out.fill(img.pixel(0, 0));
+  QPainter p(&out);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.translate(img.width() / 2.0, img.height() / 2.0);
+  p.rotate(degrees);
+  p.translate(-img.width() / 2.0, -img.height() / 2.0);
+  p.drawImage(0, 0, img);
+  return out;
+}
 
 // A 24-bit picture whose every colour byte is `value`.
 inline QImage FlatPicture(int w, int h, uint8_t b, uint8_t g, uint8_t r) {

@@ -19,7 +19,7 @@ struct DialogRecorder {
   QStringList plainMessages;
   std::deque<QString> openAnswers;  // empty string = cancel
   std::deque<QString> saveAnswers;
-  QString lastOpenFilter, lastSaveFilter, lastSaveSuffix, lastSaveProposal;
+  QString lastOpenFilter, lastOpenSelected, lastSaveFilter, lastSaveSuffix, lastSaveProposal;
   // The questions before replacing a file (their paths) and the answers given, in order;
   // with no answer queued the file is replaced.
   QStringList replaceQuestions;
@@ -29,8 +29,9 @@ struct DialogRecorder {
     auto& h = dialogs::hooks();
     h.errorBox = [this](const QString& caption, const QString& text) { errors << caption + "|" + text; };
     h.plainMessage = [this](const QString& text) { plainMessages << text; };
-    h.openPicture = [this](QWidget*, const QString& filter, const QString&) {
+    h.openPicture = [this](QWidget*, const QString& filter, const QString& selected, const QString&) {
       lastOpenFilter = filter;
+      lastOpenSelected = selected;
       if (openAnswers.empty()) return QString();
       QString a = openAnswers.front();
       openAnswers.pop_front();

@@ -44,7 +44,9 @@ export XDG_CONFIG_HOME=$work/config
 help=$("$prefix/bin/kadrio-cli" --help)
 grep -qF "In use now: $work/config/kadrio/kadrio.ini" <<<"$help" || fail "kadrio-cli --help names another file"
 cmp -s "$work/config/kadrio/kadrio.ini" "$src/resources/kadrio.ini" || fail "the user's copy was not made"
-"$prefix/bin/kadrio-cli" templates | grep -q '^\* ICAO ' || fail "kadrio-cli templates does not list ICAO first"
+# Read whole first: grep -q stops at the first match, and the list is longer than a pipe's first write.
+templates=$("$prefix/bin/kadrio-cli" templates)
+grep -q '^\* ICAO ' <<<"$templates" || fail "kadrio-cli templates does not list ICAO first"
 echo "; kept" >>"$work/config/kadrio/kadrio.ini"
 "$prefix/bin/kadrio-cli" templates >/dev/null
 tail -n 1 "$work/config/kadrio/kadrio.ini" | grep -qF "; kept" || fail "the user's copy was replaced"

@@ -17,6 +17,8 @@
 #include "CliRun.h"
 #include "TestSupport.h"
 #include "imaging/FrameGeometry.h"
+#include "imaging/FramePlacement.h"
+#include "imaging/PhotoCut.h"
 #include "imaging/PaperSheet.h"
 #include "imaging/PaperSize.h"
 #include "imaging/Tiling.h"
@@ -627,28 +629,32 @@ TEST_F(Cli, HeadPrintsTheFindersSuggestionPerPhoto) {
   EXPECT_EQ(only.err, QString());
 }
 
+// Without a marking, the frame is the one placed for the finder's face (imaging/FramePlacement):
+// the head size nearest the middle of Min..Max, the eyes at ICAO's 50-70 % of the height.
 TEST_F(Photo, WithoutCrownAndChinUsesTheSuggestion) {
   const QString settings = Settings(kPassport);
   const QString face = DataPath(QStringLiteral("faces/monalisa.jpg"));
-  const auto s = vision::FindHead(Load(face));
-  ASSERT_TRUE(s.has_value());
-  const QString crown = QStringLiteral("%1,%2").arg(std::lround(s->crownX)).arg(std::lround(s->crownY));
-  const QString chin = QString::number(std::lround(s->chinY));
-  // The suggestion takes the smallest head size that keeps the frame inside the photo.
-  const Box bar{int32_t(std::lround(s->crownX)), int32_t(std::lround(s->crownY)), 1,
-                int32_t(std::lround(s->chinY) - std::lround(s->crownY))};
   const QImage picture = Load(face);
-  const auto size = HeadSizeInside(bar, FrameTemplate{35, 45, 29, 34}, Box{0, 0, picture.width(), picture.height()});
-  ASSERT_TRUE(size.has_value());
-  const QString given = Path(QStringLiteral("given.jpg")), suggested = Path(QStringLiteral("suggested.jpg"));
-  const Result a = Run({"photo", face, given, "--crown", crown, "--chin", chin, "--head", QString::number(*size),
-                        "--settings", settings});
-  ASSERT_EQ(a.code, 0) << a.err.toStdString();
+  const auto s = vision::FindHead(picture);
+  ASSERT_TRUE(s.has_value());
+  const FaceGuide guide{s->crownX, s->crownY, s->chinX, s->chinY, s->eyesX, s->eyesY, s->rollDegrees};
+  PlacementRules rules;
+  rules.frame = FrameTemplate{35, 45, 29, 34};
+  const PlacementOutcome placed = PlaceSuggestedFrame(guide, rules, picture.width(), picture.height(), std::nullopt);
+  ASSERT_TRUE(placed.placement.has_value());
+  const Box frame = placed.placement->frame;
+  const QString suggested = Path(QStringLiteral("suggested.jpg"));
   const Result b = Run({"photo", face, suggested, "--settings", settings});
   ASSERT_EQ(b.code, 0) << b.err.toStdString();
-  EXPECT_EQ(b.err, a.err);
-  EXPECT_FALSE(ReadBytes(given).isEmpty());
-  EXPECT_EQ(ReadBytes(suggested), ReadBytes(given));
+  EXPECT_TRUE(b.out.contains(QStringLiteral(", head %1 mm,").arg(placed.placement->headSizeMm))) << b.out.toStdString();
+  EXPECT_EQ(ReadBytes(suggested), LibraryJpeg(CutFrame(picture, frame), 80, 1, 35));
+  // The span given as --crown and --chin is a drag: centred, at Min, not placed.
+  const QString given = Path(QStringLiteral("given.jpg"));
+  const Result a = Run({"photo", face, given, "--crown",
+                        QStringLiteral("%1,%2").arg(std::lround(s->crownX)).arg(std::lround(s->crownY)), "--chin",
+                        QString::number(std::lround(s->chinY)), "--settings", settings});
+  ASSERT_EQ(a.code, 0) << a.err.toStdString();
+  EXPECT_TRUE(a.out.contains(QStringLiteral(", head 29 mm,"))) << a.out.toStdString();
 }
 
 // Two people: every face is printed, the largest (the one a photo would be made of) first, and
@@ -686,33 +692,29 @@ TEST_F(Photo, SeveralFacesArePrintedLargestFirstAndCounted) {
   EXPECT_TRUE(photoRun.err.startsWith(path + ": 2 faces found: the largest is marked.\n")) << photoRun.err.toStdString();
 }
 
-// A suggested marking with little room above the head takes a larger head size within
-// Min..Max; with too little room for any, nothing is written and the user is told why.
+// A suggested marking with little room above the head takes the frame that the room allows;
+// with too little room for any, nothing is written and the user is told why.
 TEST_F(Photo, TheSuggestedFrameStaysInsideThePhoto) {
   const QString settings = Settings(kPassport);
   const QImage astronaut = Load(DataPath(QStringLiteral("faces/astronaut.jpg")));
   struct Case {
     const char* what;
-    int above;  // rows of the photo's own top edge repeated above it
+    int above;  // rows of the photo's own top edge repeated above it; below 0, rows cut off its top
     bool fits;
   };
-  const Case cases[] = {{"the crown 16 rows from the top", 0, false}, {"the crown about 40 rows from the top", 24, true}};
+  const Case cases[] = {{"the crown 3 rows from the top", -13, false},
+                        {"the crown 16 rows from the top", 0, true},
+                        {"the crown about 40 rows from the top", 24, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QImage taller(astronaut.width(), astronaut.height() + c.above, QImage::Format_RGB32);
     {
       QPainter p(&taller);
-      p.drawImage(QRect(0, 0, astronaut.width(), c.above + 1), astronaut.copy(0, 0, astronaut.width(), 1));
+      if (c.above > 0) p.drawImage(QRect(0, 0, astronaut.width(), c.above + 1), astronaut.copy(0, 0, astronaut.width(), 1));
       p.drawImage(0, c.above, astronaut);
     }
-    const QString path = WritePicture(QStringLiteral("room%1.png").arg(c.above), taller, "png");
-    const auto s = vision::FindHead(taller);
-    ASSERT_TRUE(s.has_value());
-    const Box bar{int32_t(std::lround(s->crownX)), int32_t(std::lround(s->crownY)), 1,
-                  int32_t(std::lround(s->chinY) - std::lround(s->crownY))};
-    const auto size = HeadSizeInside(bar, FrameTemplate{35, 45, 29, 34}, Box{0, 0, taller.width(), taller.height()});
-    ASSERT_EQ(size.has_value(), c.fits);
-    const QString out = Path(QStringLiteral("room%1.jpg").arg(c.above));
+    const QString path = WritePicture(QStringLiteral("room%1.png").arg(c.above + 100), taller, "png");
+    const QString out = Path(QStringLiteral("room%1.jpg").arg(c.above + 100));
     const Result r = Run({"photo", path, out, "--settings", settings});
     if (!c.fits) {
       EXPECT_EQ(r.code, 1);
@@ -721,14 +723,11 @@ TEST_F(Photo, TheSuggestedFrameStaysInsideThePhoto) {
       continue;
     }
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_GT(*size, 29);  // Min would run past the top
-    const Marking m = MarkHead(bar.left, bar.top, bar.top + bar.height, FrameTemplate{35, 45, *size, 34});
-    EXPECT_GE(m.frame.top, 0);
-    const QString given = Path(QStringLiteral("given%1.jpg").arg(c.above));
-    const Result g = Run({"photo", path, given, "--crown", QStringLiteral("%1,%2").arg(bar.left).arg(bar.top), "--chin",
-                          QString::number(bar.top + bar.height), "--head", QString::number(*size), "--settings", settings});
-    ASSERT_EQ(g.code, 0) << g.err.toStdString();
-    EXPECT_EQ(ReadBytes(out), ReadBytes(given));
+    // No white band where the frame would have left the photo: the top row is the photo's.
+    const QImage made = Load(out).convertToFormat(QImage::Format_RGB32);
+    int white = 0;
+    for (int x = 0; x < made.width(); ++x) white += qGray(made.pixel(x, 0)) > 250;
+    EXPECT_LT(white, made.width() / 4);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "vision/EyeLine.h"
 #include "vision/FaceAnalysis.h"
 #include "imaging/Straighten.h"
+#include "ImagingTestSupport.h"
 #include "imaging/bitmapstuff.h"
 
 using namespace kadrio;
@@ -45,17 +46,7 @@ int Rank(Verdict v) { return v == Verdict::Fail ? 2 : v == Verdict::Warn ? 1 : 0
 PhotoReport Check(const QImage& img) { return CheckPhoto(img, 300, PhotoRules{}); }
 
 // Turned about its middle by `degrees` (clockwise), the corners filled by the edge colour.
-QImage Turned(const QImage& img, double degrees) {
-  QImage out(img.size(), QImage::Format_RGB32);
-  out.fill(img.pixel(0, 0));
-  QPainter p(&out);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.translate(img.width() / 2.0, img.height() / 2.0);
-  p.rotate(degrees);
-  p.translate(-img.width() / 2.0, -img.height() / 2.0);
-  p.drawImage(0, 0, img);
-  return out;
-}
+QImage Turned(const QImage& img, double degrees) { return test::TurnedPicture(img, degrees); }
 
 QImage Blurred(const QImage& img, double sigma) {
   const int r = int(std::ceil(3 * sigma));
@@ -159,6 +150,7 @@ TEST(PhotoCheck, EveryCheckIsReportedInOrder) {
     }
   }
   EXPECT_EQ(Find(r, "faces").verdict, Verdict::Pass);
+  EXPECT_EQ(Find(r, "faces").unit, "face");  // read as "1 face"
 }
 
 TEST(PhotoCheck, NoFaceLeavesTheFaceChecksUncheckedWithTheReason) {
@@ -166,6 +158,7 @@ TEST(PhotoCheck, NoFaceLeavesTheFaceChecksUncheckedWithTheReason) {
   wall.fill(qRgb(230, 230, 230));
   const PhotoReport r = Check(wall);
   EXPECT_EQ(Find(r, "faces").verdict, Verdict::Fail);
+  EXPECT_EQ(Find(r, "faces").unit, "faces");  // "0 faces"
   EXPECT_EQ(Find(r, "roll").verdict, Verdict::NotChecked);
   EXPECT_EQ(Find(r, "roll").advice, "No face was found");
   EXPECT_EQ(r.verdict, Verdict::Fail);

@@ -74,31 +74,6 @@ QImage StoredFor(const QImage& upright, int orientation) {
 
 // ---------------------------------------------------------------- pixels
 
-// The library's own decode into 8-bit red, green, blue.
-QImage LibheifDecode(const QByteArray& bytes) {
-  heif_context* context = heif_context_alloc();
-  HeifCheck(heif_context_read_from_memory_without_copy(context, bytes.constData(), size_t(bytes.size()), nullptr),
-            "read");
-  heif_image_handle* handle = nullptr;
-  HeifCheck(heif_context_get_primary_image_handle(context, &handle), "handle");
-  heif_image* image = nullptr;
-  HeifCheck(heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr), "decode");
-  int stride = 0;
-  const uint8_t* p = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-  const int w = heif_image_get_width(image, heif_channel_interleaved);
-  const int h = heif_image_get_height(image, heif_channel_interleaved);
-  QImage out(w, h, QImage::Format_RGB32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint8_t* s = p + y * stride + 3 * x;
-      out.setPixel(x, y, qRgb(s[0], s[1], s[2]));
-    }
-  heif_image_release(image);
-  heif_image_handle_release(handle);
-  heif_context_free(context);
-  return out;
-}
-
 TEST(HeifReader, PixelsAreTheLibrarysOwnDecode) {
   const QImage photo = Quadrants(120, 90);
   for (const HeifCodec codec : {HeifCodec::Hevc, HeifCodec::Av1}) {

@@ -107,6 +107,7 @@ TEST_F(DataSettingsTest, WriteThenReadGivesTheSameSettingsAndKeepsTemplates) {
   s.paperGap = 3;
   s.cutLines = true;
   s.suggestHead = 1;
+  s.straighten = true;
   TIniFile ini(path);
   WriteDataSettings(ini, s);
   EXPECT_EQ(ReadDataSettings(ini), s);

@@ -3,10 +3,12 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
 
 #include "imaging/PaperSize.h"
+#include "settings/DocumentRules.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 
@@ -66,7 +68,8 @@ TEST(ShippedSettings, AFewTemplatesCarryTheTableFigures) {
     const char* noteHas;
   };
   const Case cases[] = {
-      {"UK", 35, 45, 29, 34, 4, 2, "https://gov.tc/passports/photos"},
+      {"UK", 35, 45, 29, 34, 4, 2, "Source: https://www.gov.uk/photos-for-passports"},
+      {"ICAO", 35, 45, 32, 36, 4, 2, "Source: https://www.boca.gov.tw/"},
       {"USA", 51, 51, 25, 35, 1, 2, "white or off-white"},
       {"Canada", 50, 70, 31, 36, 2, 1, "Canadian passport"},
       {"China-ID", 26, 32, 21, 21, 5, 3, "Online: 358x441 px"},
@@ -90,7 +93,7 @@ TEST(ShippedSettings, AFewTemplatesCarryTheTableFigures) {
 // Every row with a head height is a template with its figures and its source; the others are left out.
 TEST(ShippedSettings, EveryRowWithAHeadHeightAndNoOther) {
   const std::vector<Row> rows = ReadTable();
-  ASSERT_EQ(rows.size(), 102u);
+  ASSERT_EQ(rows.size(), 153u);
   const TIniFile ini(kShipped);
   int templates = 0;
   for (const Row& r : rows) {
@@ -110,14 +113,64 @@ TEST(ShippedSettings, EveryRowWithAHeadHeightAndNoOther) {
     EXPECT_EQ(ini.ReadInteger(name, QStringLiteral("Rows"), -1), r[QStringLiteral("rows")].toInt());
     const QString stored = ini.ReadString(name, QStringLiteral("Additional"), QString());
     EXPECT_LT(stored.size(), TIniFile::MaxValueLength);
-    EXPECT_TRUE(UnescapeNote(stored).contains(r[QStringLiteral("source_url")]));
+    const QString note = UnescapeNote(stored);
+    EXPECT_TRUE(note.contains(r[QStringLiteral("source_url")]));
+    // The certainty of the figures, on the note's first line.
+    const QRegularExpression tag(QStringLiteral("\\[(OFFICIAL-COPY|OFFICIAL|UNCONFIRMED)"));
+    const QRegularExpressionMatch sure = tag.match(r[QStringLiteral("note")]);
+    if (sure.hasMatch()) {
+      EXPECT_TRUE(note.section(u'\n', 0, 0).endsWith(QLatin1Char('[') + sure.captured(1) + QLatin1Char(']')))
+          << note.toStdString();
+    }
+    // The document's rules read back without a notice: every word the generator writes is one the program takes.
+    const DocumentRules rules = ReadDocumentRules(ini, name);
+    EXPECT_TRUE(rules.notice.isEmpty()) << rules.notice.toStdString();
+    const bool anyRule = rules.backgroundEditRefused || rules.glasses != GlassesRule::General ||
+                         rules.expression != ExpressionRule::General || rules.headCover != HeadCoverRule::General;
+    EXPECT_EQ(!rules.source.isEmpty(), anyRule);
     // The photo check's keys, where the table states them.
     EXPECT_EQ(ini.ReadString(name, QStringLiteral("Background"), QString()), r[QStringLiteral("background")]);
     EXPECT_EQ(ini.ReadString(name, QStringLiteral("Eye_Line"), QString()), r[QStringLiteral("eye_line_mm")]);
   }
-  EXPECT_EQ(templates, 68);
+  EXPECT_EQ(templates, 92);
   EXPECT_EQ(ini.ReadSections().size(), templates + 1);
   EXPECT_EQ(ini.ReadString(QStringLiteral("Data"), QStringLiteral("Straighten"), QString()), QStringLiteral("1"));
+}
+
+// The rules of a few documents as the table's words give them; absent keys are the general rules.
+TEST(ShippedSettings, AFewTemplatesCarryTheDocumentsRules) {
+  const TIniFile ini(kShipped);
+  struct Case {
+    const char* name;
+    bool editRefused;
+    GlassesRule glasses;
+    ExpressionRule expression;
+    HeadCoverRule headCover;
+    const char* sourceHas;  // empty: no Rules_Source
+  };
+  const Case cases[] = {
+      {"UK", true, GlassesRule::NoGlare, ExpressionRule::Neutral, HeadCoverRule::ReligiousOnly, "gov.uk/photos-for-passports"},
+      {"USA", false, GlassesRule::Forbidden, ExpressionRule::SmileAllowed, HeadCoverRule::ReligiousOnly, "123passportphoto"},
+      {"Germany", true, GlassesRule::General, ExpressionRule::Neutral, HeadCoverRule::General, "diplo.de"},
+      {"Japan-residence", false, GlassesRule::General, ExpressionRule::General, HeadCoverRule::Forbidden, "shirofunet.com"},
+      {"ICAO", false, GlassesRule::General, ExpressionRule::General, HeadCoverRule::General, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString name = QString::fromLatin1(c.name);
+    ASSERT_TRUE(ini.SectionExists(name));
+    const DocumentRules rules = ReadDocumentRules(ini, name);
+    EXPECT_EQ(rules.backgroundEditRefused, c.editRefused);
+    EXPECT_EQ(rules.glasses, c.glasses);
+    EXPECT_EQ(rules.expression, c.expression);
+    EXPECT_EQ(rules.headCover, c.headCover);
+    if (*c.sourceHas) {
+      EXPECT_TRUE(rules.source.contains(QLatin1String(c.sourceHas))) << rules.source.toStdString();
+    } else {
+      EXPECT_TRUE(rules.source.isEmpty()) << rules.source.toStdString();
+    }
+    EXPECT_TRUE(rules.notice.isEmpty());
+  }
 }
 
 // Cols x Rows of every template fit 4 x 6 in paper with Paper_Gap between the photos and around

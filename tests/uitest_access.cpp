@@ -63,8 +63,13 @@ TEST_F(Access, TheResultMenuOpensFromTheKeyboard) {
 }
 
 TEST_F(Access, TheResultMenusShortcutsAreShownAndWork) {
-  const QImage photo = Working(PatternPhoto(600, 750));  // larger than the view: Resize to view changes it
+  const QImage photo = Working(PatternPhoto(600, 750));
   ShowResult(photo);
+  // The window fits the photo; made smaller, as a user may, Resize to view changes the photo.
+  const auto capture = [&] {
+    Form2->TakeCapture(photo);
+    Form2->resize(258, 263);
+  };
   struct Case {
     QAction* action;
     QKeySequence keys;
@@ -83,11 +88,11 @@ TEST_F(Access, TheResultMenusShortcutsAreShownAndWork) {
     EXPECT_EQ(c.action->shortcut(), c.keys);
     EXPECT_TRUE(c.action->isShortcutVisibleInContextMenu());
     // The key does what the menu item does.
-    Form2->TakeCapture(photo);
+    capture();
     QTest::keyClick(Form2, c.keys[0].key(), c.keys[0].keyboardModifiers());
     const QImage byKey = Form2->Picture();
     EXPECT_NE(byKey, photo);
-    Form2->TakeCapture(photo);
+    capture();
     c.action->trigger();
     EXPECT_EQ(Form2->Picture(), byKey);
   }
@@ -111,6 +116,7 @@ TEST_F(Access, EveryFieldOfTheSettingsWindowHasItsOwnName) {
       {Form4->Gap, "Gap in mm between the photos"},
       {Form4->CutLines, "Cut lines along the gaps"},
       {Form4->SuggestHead, "Suggest the head's marking after loading a photo"},
+      {Form4->Straighten, "Straighten a leaning head (capturing from the photo's own pixels)"},
       {Form4->FileName, "Settings file"},
   };
   for (const auto& [field, name] : fields) {
@@ -136,6 +142,7 @@ TEST_F(Access, TheResultViewIsNamedAndDrawnInDevicePixels) {
   // A sheet larger than the view: reduced on screen.
   const QImage sheet = Working(PatternPhoto(1200, 900));
   ShowResult(sheet);
+  Form2->resize(258, 263);
   const TRect shown = Form2->Image1->DisplayedRect();
   ASSERT_LT(shown.Width(), sheet.width());
   for (const qreal ratio : {1.0, 2.0}) {

@@ -50,7 +50,7 @@ class FirstMinutes : public FormsTest {
     return path;
   }
   static QString Status() { return Form2->StatusText->text(); }
-  static QString SizeText(QSize s) { return QStringLiteral("   Image Size:%1x%2 pixels").arg(s.width()).arg(s.height()); }
+  static QString SizeText(QSize s) { return QStringLiteral("   Image Size: %1 × %2 pixels").arg(s.width()).arg(s.height()); }
 };
 
 TEST_F(FirstMinutes, ATemplateChangeLaysTheFrameAfreshAndTheCaptureKeepsItsAspect) {
@@ -116,11 +116,16 @@ TEST_F(FirstMinutes, TheResultWindowStatesThePicturesOwnSizeAndUndoWorksInEveryO
     SCOPED_TRACE(c.name);
     Form2->TakeCapture(photo);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+    // The window opens fitting the photo; at its designed width (the status then on two lines)
+    // it shows the photo reduced into 258 x 240.
+    Form2->resize(258, 240 + 2 * 23);
     EXPECT_EQ(Status(), SizeText(single));
     for (const Step& s : c.steps) {
       (Form2->*s.action)->trigger();
       EXPECT_EQ(Form2->Picture().size(), s.size) << (Form2->*s.action)->text().toStdString();
       EXPECT_EQ(Status(), SizeText(s.size)) << (Form2->*s.action)->text().toStdString();
+      // A sheet, or the photo back from one, refits the window: back to the designed width.
+      Form2->resize(258, 240 + 2 * 23);
     }
     // Every order ends with the single photo as captured, its state and caption.
     EXPECT_FALSE(Tiled);
@@ -258,6 +263,7 @@ TEST_F(FirstMinutes, AReducedPictureIsDrawnSmoothlyAndStaysAsItIs) {
     for (int x = 50; x < 1000; x += 100) sheet.setPixel(x, y, qRgb(0, 0, 0));
   Form2->TakeCapture(sheet);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+  Form2->resize(258, 263);  // the window at its smallest
   const QImage shown = Form2->Image1->grab().toImage();
   const TRect r = Form2->Image1->DisplayedRect();
   ASSERT_LT(r.Width(), 300);

@@ -12,8 +12,11 @@
 #include <stdexcept>
 
 #include "DropFile.h"
+#include "MarkingShown.h"
 #include "forms/HeadSuggestion.h"
 #include "imaging/DisplayPoint.h"
+#include "photo/Framing.h"
+#include "photo/HeadMarking.h"
 
 using namespace kadrio;
 using namespace kadrio::test;
@@ -79,27 +82,22 @@ class FakeFinder {
   std::vector<bool> cancelled_;
 };
 
-// The head at fixed fractions of the picture: crown at (0.4639 w, 0.2947 h), chin at 0.5880 h.
-// On a 1080 x 682 photo shown at 540 x 341 that is the drag (250, 100) -> (250, 200).
-std::optional<vision::HeadSuggestion> HeadAtFractions(const QImage& p) {
-  return vision::HeadSuggestion{501.0 / 1080 * p.width(), 201.0 / 682 * p.height(), 401.0 / 682 * p.height()};
-}
-
-// Everything a marking shows, and the state the head-size steps and nudges work from.
-std::string MarkingShown() {
+// The bar and the drag it stands for, without the frame (which the suggestion places itself).
+std::string BarShown() {
   const TForm1& f = *Form1;
   std::ostringstream s;
-  auto rect = [&s](const QRect& r) { s << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height() << "; "; };
-  s << "shown " << f.Shape1->isVisible() << f.Shape2->isVisible() << f.Label7->isVisible() << f.Label8->isVisible()
-    << "; bar ";
-  rect(f.Shape1->geometry());
-  s << "frame ";
-  rect(f.Shape2->geometry());
-  s << "caption " << f.windowTitle().toStdString() << "; size " << f.Label7->text().toStdString() << " at "
-    << f.Label7->x() << ',' << f.Label7->y() << "; margin " << f.Label8->text().toStdString() << " at "
-    << f.Label8->x() << ',' << f.Label8->y() << "; down " << f.DownX << ',' << f.DownY << " up " << f.UpY
-    << "; px/mm " << double(f.PixelsPerMm) << "; field " << f.SizeVal->Value();
+  const QRect r = f.Shape1->geometry();
+  s << "bar " << f.Shape1->isVisible() << ' ' << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height()
+    << "; down " << f.DownX << ',' << f.DownY << " up " << f.UpY;
   return s.str();
+}
+
+// The frame shown lies inside the photo shown (540 x 341 here) and is visible.
+bool FrameInsideShown() {
+  const QRect frame = Form1->Shape2->geometry();
+  const TRect shown = Form1->Image1->DisplayedRect();
+  return Form1->Shape2->isVisible() && frame.left() >= shown.Left && frame.top() >= shown.Top &&
+         frame.left() + frame.width() <= shown.Right && frame.top() + frame.height() <= shown.Bottom;
 }
 
 }  // namespace
@@ -177,8 +175,12 @@ TEST_F(HeadSuggestion, EveryWayOfLoadingLaysTheMarkingTheDragFromCrownToChinLays
     EXPECT_EQ(finder->SizeSeen(callsBefore), QSize(1080, 682));
     EXPECT_EQ(finder->PixelsSeen(callsBefore), Form1->Image1->Picture().constBits());
     EXPECT_EQ(Form1->Image1->DisplayedRect(), Rect(0, 0, 540, 341));
-    const std::string suggested = MarkingShown();
-    EXPECT_EQ(suggested, DraggedMarking(QPoint(250, 100), QPoint(250, 200)));
+    // The bar is the drag's; the frame is placed for the face: the middle of 29..34 mm, inside.
+    const std::string suggested = BarShown();
+    EXPECT_EQ(Form1->SizeVal->Value(), 32);
+    EXPECT_TRUE(FrameInsideShown());
+    DraggedMarking(QPoint(250, 100), QPoint(250, 200));
+    EXPECT_EQ(suggested, BarShown());
     EXPECT_TRUE(Form1->Shape2->isVisible());
     EXPECT_TRUE(Form1->windowTitle().contains(QString::fromLatin1(c.way) + ".png")) << Form1->windowTitle().toStdString();
     EXPECT_TRUE(dialogs->errors.isEmpty() && dialogs->plainMessages.isEmpty());
@@ -195,7 +197,12 @@ TEST_F(HeadSuggestion, StepsNudgesAndResizesTreatTheSuggestedMarkingAsADraggedOn
     CtrlKey(Form1, Qt::Key_Left);
     CtrlKey(Form1, Qt::Key_Down);
     Form1->resize(700, 500);
-    return MarkingShown();
+    // The caption names the frame as it was first laid (a step leaves it), which for the
+    // suggestion is the placed frame: it is left out here.
+    std::string shown = MarkingShown();
+    const size_t from = shown.find("caption "), to = shown.find("; size ");
+    if (from != std::string::npos && to != std::string::npos) shown.erase(from, to + 2 - from);
+    return shown;
   };
   Drop(path);
   ASSERT_TRUE(Answer(1));
@@ -205,6 +212,9 @@ TEST_F(HeadSuggestion, StepsNudgesAndResizesTreatTheSuggestedMarkingAsADraggedOn
   Start("Suggest_Head=0\n");
   Drop(path);
   Drag(Form1->Image1, QPoint(250, 100), QPoint(250, 200));
+  // The suggestion laid 32 mm (the middle of 29..34), the drag 29: a step lays the frame afresh
+  // on the bar either way.
+  for (int i = 0; i < 3; ++i) CtrlKey(Form1, Qt::Key_Plus);
   EXPECT_EQ(suggested, edit());
   EXPECT_EQ(finder->Calls(), 1);
 }
@@ -305,9 +315,11 @@ TEST_F(HeadSuggestion, ASecondLoadCancelsTheFirstSearchAndIgnoresItsAnswer) {
   EXPECT_FALSE(finder->CancelledSeen(1));
   EXPECT_EQ(finder->SizeSeen(1), QSize(540, 800));
   // 540 x 800 is shown at 230 x 341: crown (250.5, 235.8) -> (106, 100), chin 470.4 -> 200.
-  const std::string suggested = MarkingShown();
+  const std::string suggested = BarShown();
   EXPECT_TRUE(Form1->windowTitle().contains("second.png"));
-  EXPECT_EQ(suggested, DraggedMarking(QPoint(106, 100), QPoint(106, 200)));
+  EXPECT_EQ(Form1->SizeVal->Value(), 32);
+  DraggedMarking(QPoint(106, 100), QPoint(106, 200));
+  EXPECT_EQ(suggested, BarShown());
 }
 
 // Off (absent, 0, or a value out of its range) runs no finder at all; 1 runs it, but only
@@ -404,46 +416,64 @@ TEST_F(HeadSuggestion, TheRealFinderLaysTheMarkingOnALabelledPortrait) {
   const auto from = PictureToDisplayed(found->crownX, found->crownY, picture.width(), picture.height(), shown);
   const auto to = PictureToDisplayed(found->crownX, found->chinY, picture.width(), picture.height(), shown);
   ASSERT_TRUE(from && to);
-  EXPECT_EQ(suggested, DraggedMarking(QPoint(from->x, from->y), QPoint(to->x, to->y)));
+  // The bar is the drag from the finder's crown to its chin; the frame the one placed for the
+  // face (photo/Framing.h), seen on screen.
+  const std::string bar = BarShown();
+  const PlacementOutcome placed = photo::SuggestFrame(photo::GuideOf(*found), PlacementRules{FrameTemplate{35, 45, 29, 34}, {}, {}},
+                                                      picture.width(), picture.height(), false);
+  ASSERT_TRUE(placed.placement);
+  EXPECT_EQ(Form1->SizeVal->Value(), placed.placement->headSizeMm);
+  EXPECT_TRUE(FrameInsideShown());
+  const double scale = double(shown.Width()) / picture.width();
+  EXPECT_NEAR(Form1->Shape2->x(), placed.placement->frame.left * scale, 1.0) << suggested;
+  EXPECT_NEAR(Form1->Shape2->y(), placed.placement->frame.top * scale, 1.0) << suggested;
+  EXPECT_NEAR(Form1->Shape2->width(), placed.placement->frame.width * scale, 1.0) << suggested;
+  DraggedMarking(QPoint(from->x, from->y), QPoint(to->x, to->y));
+  EXPECT_EQ(bar, BarShown());
 }
 
-// What the window says after laying a suggestion: how many faces when more than one, and that
-// the photo has too little room when no head size keeps the frame inside it. A photo with a
-// little room takes the smallest head size whose frame stays inside, as steps up would. The
+// What the window says after laying a suggestion: how many faces when more than one, and which
+// edge has too little room when no head size keeps the frame inside the photo; the head size is
+// the middle of Min..Max (29..34: 32), the frame lowered where the crown is near the top. The
 // 1080 x 682 photo is shown at 540 x 341: picture rows are twice the window's.
 TEST_F(HeadSuggestion, SaysHowManyFacesAndKeepsTheFrameInsideThePhoto) {
   struct Case {
     const char* what;
     int faces;
-    int crownRow;  // in the window; the chin is on row 200
-    int size;      // the head size laid
+    int crownColumn;  // in the window
+    int crownRow;     // in the window; the chin is on row 200
+    int size;         // the head size laid (29, a drag's, when no frame fits)
     const char* notice;
   };
   const std::string tooLittle = kTooLittleRoomText;
+  const std::string left =
+      "The photo has too little room at its left edge for this template: use a photo with more space around the head.";
   const std::string two = "2 faces found: the largest is marked; drag to mark another.";
   const std::string both = two + "\n" + tooLittle;
   const Case cases[] = {
-      {"one face, room enough", 1, 100, 29, ""},
-      {"two faces", 2, 100, 29, two.c_str()},
-      {"little room above: a larger head size", 1, 40, 30, ""},
-      {"too little room above", 1, 10, 29, tooLittle.c_str()},
-      {"two faces and too little room", 2, 10, 29, both.c_str()},
+      {"one face, room enough", 1, 250, 100, 32, ""},
+      {"two faces", 2, 250, 100, 32, two.c_str()},
+      {"little room above: the frame lowered", 1, 250, 10, 32, ""},
+      {"too little room above", 1, 250, 2, 29, tooLittle.c_str()},
+      {"two faces and too little room", 2, 250, 2, 29, both.c_str()},
+      {"the face at the left edge", 1, 20, 100, 29, left.c_str()},
   };
   Start();
   int answered = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    finder->answer = [c](const QImage&) {
-      return vision::HeadSuggestion{501, 2.0 * c.crownRow + 1, 401, c.faces};
-    };
+    finder->answer = [c](const QImage&) { return Face(2.0 * c.crownColumn + 1, 2.0 * c.crownRow + 1, 401, c.faces); };
     Drop(MakePng(QStringLiteral("photo%1.png").arg(answered), QSize(1080, 682)));
     ASSERT_TRUE(Answer(++answered));
     EXPECT_EQ(Form1->SizeVal->Value(), c.size);
     EXPECT_EQ(Form1->Suggester->Notice().toStdString(), c.notice);
-    const bool inside = Form1->Shape2->y() >= 0 && Form1->Shape2->geometry().bottom() < 341;
-    EXPECT_EQ(inside, tooLittle != c.notice && both != c.notice);
-    if (c.size == 29) {
-      EXPECT_EQ(MarkingShown(), DraggedMarking(QPoint(250, c.crownRow), QPoint(250, 200)));
+    const bool placed = c.notice != tooLittle && c.notice != both && c.notice != left;
+    if (placed) {
+      EXPECT_TRUE(FrameInsideShown());
+    } else {
+      // No frame fits: the drag's marking stays, and says so.
+      const std::string laid = MarkingShown();
+      EXPECT_EQ(laid, DraggedMarking(QPoint(c.crownColumn, c.crownRow), QPoint(c.crownColumn, 200)));
     }
     // A marking of the user's own takes the note away.
     DraggedMarking(QPoint(250, 100), QPoint(250, 200));

@@ -115,7 +115,7 @@ TEST_F(HostileLoading, AFileThatFailsBetweenTheDialogAndTheLoadKeepsThePhoto) {
     MakePhoto();
     dialogs->errors.clear();
     // The dialog answers with the file, which changes before it is read.
-    dialogs::hooks().openPicture = [&](QWidget*, const QString&, const QString&) {
+    dialogs::hooks().openPicture = [&](QWidget*, const QString&, const QString&, const QString&) {
       Apply(c.how, photo);
       return photo;
     };

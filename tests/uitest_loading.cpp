@@ -1,7 +1,11 @@
 // Loading a photo from the menu's dialog and by dropping files on the main window.
 #include "FormsFixture.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QTimer>
+#include <functional>
 #include <QMimeData>
 #include <QUrl>
 
@@ -54,13 +58,49 @@ TEST_F(Loading, TheDialogOffersTheSevenEntryFilter) {
                "JPEG Image Files (*.jpeg)|*.jpeg|Windows Bitmap (*.bmp)|*.bmp|"
                "Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
   Choose(QString());
-  // The seven entries first, the first of them selected; then every extension and all files.
+  // The seven entries first; then every extension and all files.
   EXPECT_TRUE(dialogs->lastOpenFilter.startsWith(
       "All (*.png *.jpg *.jpeg *.bmp *.emf *.wmf);;Portable Network Graphics (*.png);;"
       "JPEG Image Files (*.jpg);;JPEG Image Files (*.jpeg);;Windows Bitmap (*.bmp);;"
       "Enhanced Metafiles (*.emf);;Metafiles (*.wmf);;All pictures Kadrio reads ("))
       << dialogs->lastOpenFilter.toStdString();
   EXPECT_TRUE(dialogs->lastOpenFilter.endsWith(");;All files (*)"));
+}
+
+// The dialog opens on "All pictures Kadrio reads", so HEIC, AVIF and WebP photos show at once.
+TEST_F(Loading, TheDialogOpensOnAllPicturesKadrioReads) {
+  Choose(QString());
+  const QStringList entries = dialogs->lastOpenFilter.split(QStringLiteral(";;"));
+  ASSERT_EQ(entries.size(), 9);
+  EXPECT_EQ(dialogs->lastOpenSelected, entries[7]);
+  for (const char* e : {"*.heic", "*.avif", "*.webp", "*.jpg", "*.png"})
+    EXPECT_TRUE(dialogs->lastOpenSelected.contains(QLatin1String(e))) << e;
+}
+
+// The real dialog, closed by the test as soon as it shows: its selected entry is that one.
+TEST_F(Loading, TheRealDialogShowsAllPicturesKadrioReadsSelected) {
+  dialogs::ResetHooks();
+  QString selected, shownFilters;
+  bool seen = false;
+  const std::function<void()> look = [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+      QTimer::singleShot(20, look);
+      return;
+    }
+    seen = true;
+    selected = dialog->selectedNameFilter();
+    shownFilters = dialog->nameFilters().join(QStringLiteral(";;"));
+    dialog->reject();
+  };
+  QTimer::singleShot(20, look);
+  Form1->Loadafile1->trigger();
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(selected.startsWith(QStringLiteral("All pictures Kadrio reads (*."))) << selected.toStdString();
+  EXPECT_TRUE(selected.contains(QStringLiteral("*.heic"))) << selected.toStdString();
+  // The old entries are still offered.
+  EXPECT_TRUE(shownFilters.startsWith(QStringLiteral("All (*.png *.jpg *.jpeg *.bmp *.emf *.wmf);;")));
+  EXPECT_FALSE(Form1->PhotoLoaded());
 }
 
 TEST_F(Loading, CancellingChangesNothing) {

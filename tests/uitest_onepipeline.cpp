@@ -3,6 +3,7 @@
 // "kadrio-cli photo", straightened or not, single or on photo paper.
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 
 #include "CliRun.h"
 #include "FormsFixture.h"
@@ -32,9 +33,21 @@ TEST_F(OnePipeline, TheWindowAndTheCommandLineMakeTheSamePhoto) {
       {"single photo, straightened", "1", false},
       {"sheet on photo paper, straightened", "1", true},
   };
-  // The astronaut's labelled crown and chin (tests/data/faces/README.md), at 1:1 in the window.
-  const QString input = DataPath(QStringLiteral("faces/astronaut.jpg"));
-  const int crownX = 230, crownY = 16, chinY = 180;
+  // The astronaut's labelled crown and chin (tests/data/faces/README.md), at 1:1 in the window,
+  // with 64 rows of its top edge repeated above it: the frame of 29 mm lies inside the photo,
+  // turned too (a frame that would leave it is not straightened).
+  const QImage astronaut(DataPath(QStringLiteral("faces/astronaut.jpg")));
+  ASSERT_FALSE(astronaut.isNull());
+  constexpr int kAbove = 64;
+  QImage taller(astronaut.width(), astronaut.height() + kAbove, QImage::Format_RGB32);
+  {
+    QPainter p(&taller);
+    p.drawImage(QRect(0, 0, astronaut.width(), kAbove), astronaut.copy(0, 0, astronaut.width(), 1));
+    p.drawImage(0, kAbove, astronaut);
+  }
+  const QString input = dir.filePath(QStringLiteral("astronaut.png"));
+  ASSERT_TRUE(taller.save(input, "PNG"));
+  const int crownX = 230, crownY = 16 + kAbove, chinY = 180 + kAbove;
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -48,7 +61,7 @@ TEST_F(OnePipeline, TheWindowAndTheCommandLineMakeTheSamePhoto) {
     dialogs->openAnswers.push_back(input);
     Form1->Loadafile1Click();
     ASSERT_TRUE(Form1->PhotoLoaded());
-    ASSERT_EQ(Form1->Image1->DisplayedRect(), Rect(0, 0, 512, 512));  // shown 1:1
+    ASSERT_EQ(Form1->Image1->DisplayedRect(), Rect(0, 0, 512, 512 + kAbove));  // shown 1:1
 
     Drag(Form1->Image1, QPoint(crownX, crownY), QPoint(crownX, chinY));
     ASSERT_TRUE(Form1->Shape2->isVisible());

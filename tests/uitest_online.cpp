@@ -129,10 +129,13 @@ TEST_F(Online, SaveKeepsTheFileWithinMaxKbAndSaysSoInTheStatusText) {
   EXPECT_TRUE(QTest::qWaitFor([] { return Form2->StatusText->width() >= Form2->StatusText->sizeHint().width(); }, 2000))
       << Form2->StatusText->width() << " < " << Form2->StatusText->sizeHint().width();
   QTest::qWait(50);  // a late resize would have put the picture's size back by now
-  const QRegularExpression said("^ *Saved at JPEG quality (\\d+): (\\d+)\\.(\\d) kB of the 150 kB allowed\\.$");
+  // Where it went, the pixels and density, the size, the quality chosen and the limit.
+  const QRegularExpression said("^ *Saved (.+): 602 \u00d7 602, 300 dpi, (\\d+)\\.(\\d) kB at JPEG quality (\\d+), "
+                                "of the 150 kB allowed$");
   const QRegularExpressionMatch m = said.match(Form2->StatusText->text());
   ASSERT_TRUE(m.hasMatch()) << Form2->StatusText->text().toStdString();
-  EXPECT_LT(m.captured(1).toInt(), 90);
+  EXPECT_EQ(m.captured(1), path);
+  EXPECT_LT(m.captured(4).toInt(), 90);
   EXPECT_EQ(m.captured(2).toLongLong() * 10 + m.captured(3).toLongLong(), size / 100);  // tenths, rounded down
   EXPECT_TRUE(dialogs->plainMessages.isEmpty());  // no box for a save that worked
   EXPECT_TRUE(dialogs->errors.isEmpty());

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "FormsFixture.h"
+#include "ImagingTestSupport.h"
 #include "forms/PhotoCheckWindow.h"
 #include "vision/EyeLine.h"
 #include "vision/HeadFinder.h"
@@ -23,15 +24,7 @@ QImage Hopper() {
 QImage Monalisa(double turnDegrees = 0) {
   const QImage photo = QImage(QString::fromUtf8(KADRIO_TEST_DATA) + "/faces/monalisa.jpg").convertToFormat(QImage::Format_RGB32);
   if (turnDegrees == 0) return photo;
-  QImage out(photo.size(), QImage::Format_RGB32);
-  out.fill(photo.pixel(0, 0));
-  QPainter p(&out);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.translate(photo.width() / 2.0, photo.height() / 2.0);
-  p.rotate(turnDegrees);
-  p.translate(-photo.width() / 2.0, -photo.height() / 2.0);
-  p.drawImage(0, 0, photo);
-  return out;
+  return TurnedPicture(photo, turnDegrees);
 }
 
 }  // namespace

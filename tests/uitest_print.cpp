@@ -357,6 +357,61 @@ TEST_F(PrintToPdf, ATiledSheetPrintsAtItsSize) {
   PrintAndMeasure(Picture(1652, 1062), 35 * 4, 45 * 2, 300);
 }
 
+// A sheet for 4 x 6 in photo paper is proposed on that paper, turned as the sheet is, edge to
+// edge: printed to a PDF as the dialog offers it, the page is the paper and the sheet covers it.
+TEST_F(PrintToPdf, APaperSheetIsProposedOnItsPaper) {
+  struct Case {
+    long double widthMm, heightMm;
+    QPageLayout::Orientation turn;
+    QSize pageAt300;  // 0 x 0: the page is given in whole points, so a paper of whole mm is a little off
+  } cases[] = {{152.4L, 101.6L, QPageLayout::Landscape, QSize(1800, 1200)},
+               {101.6L, 152.4L, QPageLayout::Portrait, QSize(1200, 1800)},
+               {105.0L, 148.0L, QPageLayout::Portrait, QSize()}};  // A6
+  for (const Case& c : cases) {
+    SCOPED_TRACE(double(c.widthMm));
+    const QString pdf = dir.filePath(QStringLiteral("paper-%1.pdf").arg(double(c.widthMm)));
+    QPageLayout proposed;
+    dialogs::hooks().printerSetup = [&](QPrinter& printer, QWidget*) {
+      proposed = printer.pageLayout();
+      printer.setOutputFileName(pdf);  // "Print to file" with what the dialog proposed
+      printer.setResolution(300);
+      return true;
+    };
+    const QImage sheet = Picture(int(std::lround(c.widthMm / 25.4L * 300)), int(std::lround(c.heightMm / 25.4L * 300)));
+    PrintAtTrueSizeMm(sheet, c.widthMm, c.heightMm, nullptr);
+    EXPECT_EQ(proposed.orientation(), c.turn);
+    const QSizeF mm = proposed.fullRect(QPageLayout::Millimeter).size();
+    EXPECT_NEAR(mm.width(), double(c.widthMm), 0.2);
+    EXPECT_NEAR(mm.height(), double(c.heightMm), 0.2);
+    EXPECT_EQ(proposed.margins(QPageLayout::Millimeter), QMarginsF(0, 0, 0, 0));
+    const QImage page = Render(pdf, 300);
+    ASSERT_FALSE(page.isNull());
+    const QSize expected = c.pageAt300.isEmpty() ? (proposed.fullRectPoints().size() * 300 + QSize(36, 36)) / 72
+                                                 : c.pageAt300;
+    EXPECT_NEAR(page.width(), expected.width(), 1);
+    EXPECT_NEAR(page.height(), expected.height(), 1);
+    // The sheet covers the page to within a dot on each side.
+    const TRect ink = InkBox(page);
+    EXPECT_LE(ink.Left, 1);
+    EXPECT_LE(ink.Top, 1);
+    EXPECT_GE(ink.Right, page.width() - 1);
+    EXPECT_GE(ink.Bottom, page.height() - 1);
+  }
+}
+
+// A single photo keeps the printer's own page: only a paper sheet proposes one.
+TEST_F(PrintToPdf, APhotoKeepsThePrintersOwnPage) {
+  QPageLayout proposed, ownPage;
+  dialogs::hooks().printerSetup = [&](QPrinter& printer, QWidget*) {
+    proposed = printer.pageLayout();
+    return false;
+  };
+  PrintAtTrueSize(Picture(413, 531), 35, 45, nullptr);
+  ownPage = QPrinter(QPrinter::HighResolution).pageLayout();
+  EXPECT_TRUE(proposed.pageSize().isEquivalentTo(ownPage.pageSize()));
+  EXPECT_EQ(proposed.orientation(), ownPage.orientation());
+}
+
 TEST_F(PrintToPdf, CancellingThePrinterDialogPrintsNothing) {
   const QString pdf = dir.filePath(QStringLiteral("cancelled.pdf"));
   ChoosePdf(pdf, 300, /*accept=*/false);

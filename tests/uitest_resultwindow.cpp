@@ -59,7 +59,7 @@ TEST_F(ResultWindow, HandOverShowsThePictureWithTheMainCaption) {
   EXPECT_FALSE(Tiled);
   EXPECT_EQ(Form2->windowTitle(), "45.0mm(1.8in)  35.0mm(1.4in) photo.jpg");
   // Shown reduced in the initial 258 x 240 view: the status gives the picture's own size.
-  EXPECT_EQ(Status(), "   Image Size:413x531 pixels");
+  EXPECT_EQ(Status(), "   Image Size: 413 × 531 pixels");
 }
 
 TEST_F(ResultWindow, TilingMakesTheSheetAndItsCaption) {
@@ -76,7 +76,7 @@ TEST_F(ResultWindow, TilingMakesTheSheetAndItsCaption) {
   EXPECT_EQ(static_cast<double>(Form2->SheetWidthMm), 140.0);
   EXPECT_EQ(Form2->BL->Count(), 1);  // the single photo, for UNDO
   EXPECT_NE(Status(), status);
-  EXPECT_EQ(Status(), "   Image Size:1652x1062 pixels");
+  EXPECT_EQ(Status(), "   Image Size: 1652 × 1062 pixels");
 
   Form2->iletheimage1->trigger();
   EXPECT_EQ(Form2->Picture().size(), QSize(6608, 2124));
@@ -115,22 +115,24 @@ TEST_F(ResultWindow, OversizedOrNegativeSheetsAreRefusedAndNothingChanges) {
 
 TEST_F(ResultWindow, StatusTextFollowsThePictureNotTheView) {
   Capture(PatternPhoto(150, 200));
-  EXPECT_EQ(Status(), "   Image Size:150x200 pixels");
+  EXPECT_EQ(Status(), "   Image Size: 150 × 200 pixels");
   // A second capture into the shown window states its own size at once.
   Capture(PatternPhoto(413, 531));
-  EXPECT_EQ(Status(), "   Image Size:413x531 pixels");
+  EXPECT_EQ(Status(), "   Image Size: 413 × 531 pixels");
   Form2->resize(300, 323);
   QCoreApplication::processEvents();
-  EXPECT_EQ(Status(), "   Image Size:413x531 pixels");
+  EXPECT_EQ(Status(), "   Image Size: 413 × 531 pixels");
 }
 
 TEST_F(ResultWindow, ResizeToViewShrinksToTheDisplayedSize) {
   Capture(PatternPhoto(413, 531));
+  // Made smaller than the photo it opened for: a 258 x 240 view, the status on two lines.
+  Form2->resize(258, 240 + 2 * 23);
   Form2->Resize1->trigger();
   EXPECT_EQ(Form2->Picture().size(), QSize(186, 240));
   EXPECT_EQ(Form2->Picture().format(), QImage::Format_BGR888);
   EXPECT_EQ(Form2->BL->Count(), 1);  // the full picture, for UNDO
-  EXPECT_EQ(Status(), "   Image Size:186x240 pixels");
+  EXPECT_EQ(Status(), "   Image Size: 186 × 240 pixels");
 
   Capture(PatternPhoto(150, 200));
   const QImage before = Form2->Picture().copy();

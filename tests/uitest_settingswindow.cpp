@@ -120,6 +120,41 @@ TEST_F(SettingsWindow, SaveWritesEveryKeyAndTheMainWindowTakesThem) {
   EXPECT_EQ(Form4->Values(), expected);
 }
 
+// Straighten, which the photo check advises, is set here: the box shows the file's value, and
+// Save writes it and hands it to the main window's next capture.
+TEST_F(SettingsWindow, StraightenIsSetHere) {
+  WriteSettings(kFull);  // no Straighten key: off
+  StartProgram();
+  Open();
+  ASSERT_TRUE(Form4->Straighten->isVisible());
+  EXPECT_FALSE(Form4->Straighten->isChecked());
+  EXPECT_FALSE(Form1->Straighten);
+  const QPoint box(4, Form4->Straighten->height() / 2);
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    QTest::mouseClick(Form4->Straighten, Qt::LeftButton, Qt::NoModifier, box);
+    EXPECT_EQ(Form4->Straighten->isChecked(), on);
+    QTest::mouseClick(Form4->SaveButton, Qt::LeftButton);
+    ASSERT_TRUE(dialogs->errors.isEmpty()) << dialogs->errors.join("\n").toStdString();
+    EXPECT_EQ(TIniFile(SettingsFile()).ReadString(QStringLiteral("Data"), QStringLiteral("Straighten"), QString()),
+              on ? QStringLiteral("1") : QStringLiteral("0"));
+    EXPECT_EQ(OnFile().straighten, on);
+    EXPECT_EQ(Form1->Straighten, on);
+    // Opened again, the box shows what was written.
+    Form4->CloseButton->click();
+    Open();
+    EXPECT_EQ(Form4->Straighten->isChecked(), on);
+  }
+}
+
+TEST_F(SettingsWindow, TheShippedStraightenShowsChecked) {
+  WriteSettings("[Data]\nStraighten=1\n");
+  StartProgram();
+  Open();
+  EXPECT_TRUE(Form4->Straighten->isChecked());
+  EXPECT_TRUE(Form1->Straighten);
+}
+
 // A refused value stops the save before anything is written; the message goes to the handler.
 TEST_F(SettingsWindow, RefusedValuesWriteNothing) {
   WriteSettings(kFull);

@@ -33,7 +33,9 @@ TEST_F(Shipped, FirstStartListsTheShippedTemplatesWithTheFirstSelected) {
   EXPECT_EQ(Form1->H->Value(), 45);
   EXPECT_EQ(Form1->Min->Value(), 32);
   EXPECT_EQ(Form1->Max->Value(), 36);
-  EXPECT_TRUE(Form1->Additional->toPlainText().startsWith("Generic ICAO 9303-style portrait\nPlain light-coloured"));
+  // The certainty of the figures ends the note's first line, where the user sees it.
+  EXPECT_TRUE(Form1->Additional->toPlainText().startsWith(
+      "Generic ICAO 9303-style portrait [OFFICIAL-COPY]\nPlain light-coloured"));
   EXPECT_EQ(Form1->JpegQuality, 90);
   EXPECT_TRUE(Form1->NoFrame);
   EXPECT_EQ(Form1->CaptureSource, 1);

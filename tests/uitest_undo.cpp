@@ -120,7 +120,8 @@ TEST_F(Undo, AHistoryChangedFromOutsideKeepsTheState) {
 }
 
 TEST_F(Undo, ResizeToViewIsUndoneToTheFullPicture) {
-  Form2->resize(20, 15 + 23);  // a 20 x 15 view: the 40 x 30 picture is shown halved
+  // A 20 x 15 view (so narrow a window has the status on two lines): the 40 x 30 picture is shown halved.
+  Form2->resize(20, 15 + 2 * 23);
   QCoreApplication::processEvents();
   Form2->Resize1->trigger();
   ASSERT_EQ(Pic().size(), QSize(20, 15));

@@ -11,6 +11,10 @@ gives the size as the table has it. Head heights are whole millimetres in the ta
 The table's pixels and max_kb columns, when given, become the template's Pixels and Max_KB keys;
 its background and eye_line_mm columns (what the row's note states of the background colour and
 of the eyes' height above the bottom edge) become Background and Eye_Line, for the photo check.
+The columns background_edit, glasses, expression and head_cover hold the document's rules in the
+source's own words; only words that say a rule clearly become Background_Edit, Glasses, Expression
+and Head_Cover (anything else leaves the key out, which means ICAO's general rule), and
+rules_source then becomes Rules_Source. The note's first line ends with the row's certainty tag.
 Paper_Gap is the largest whole number of millimetres that lets every template's Cols x Rows fit a
 4 x 6 in sheet with that gap between the photos and around the block, in one orientation.
 Standard library only.
@@ -69,7 +73,8 @@ def segments(note):
 
 def make_note(row, rounded_size):
     parts = segments(row["note"])
-    lines = [parts[0] if parts else row["name"]]
+    sure = re.search(r"\[(OFFICIAL-COPY|OFFICIAL|UNCONFIRMED)", row["note"])
+    lines = [(parts[0] if parts else row["name"]) + (f" [{sure.group(1)}]" if sure else "")]
     background = next((s for s in parts[1:] if "background" in s.lower()), None)
     if background:
         lines.append(background[0].upper() + background[1:])
@@ -82,8 +87,7 @@ def make_note(row, rounded_size):
         online.append(f"at most {row['max_kb'].strip()} kB")
     if online:
         lines.append("Online: " + ", ".join(online))
-    sure = re.search(r"\[(OFFICIAL-COPY|OFFICIAL|UNCONFIRMED)", row["note"])
-    lines.append("Source" + (f" [{sure.group(1)}]" if sure else "") + ": " + row["source_url"].strip())
+    lines.append("Source: " + row["source_url"].strip())
     note = "\n".join(lines)
     stored = escape_note(note)
     if len(stored) > MAX_NOTE:
@@ -128,6 +132,76 @@ def check_keys(row, name):
     return keys
 
 
+def unstated(cell):
+    return cell.strip().lower() in ("", "unstated")
+
+
+def background_edit_word(cell):
+    """refused or allowed when the cell begins so; anything else says nothing clear."""
+    m = re.match(r"(refused|allowed)\b", cell.strip().lower())
+    return m.group(1) if m else None
+
+
+def glasses_word(cell):
+    """forbidden when glasses as such are; "no glare" when glasses are allowed or only their glare
+    or reflection is refused. A cell about sunglasses or tint alone says nothing of clear glasses."""
+    c = cell.strip().lower()
+    if unstated(c):
+        return None
+    if re.match(r"(forbidden|no (eye)?glasses|glasses (forbidden|refused|off))\b", c):
+        return "forbidden"
+    if re.search(r"\b(glare|reflections?)\b", c):
+        return "no glare"
+    return None
+
+
+def expression_word(cell):
+    """smile where a smile is allowed; neutral where the expression must be neutral or unsmiling.
+    Words such as "natural" or "friendly" beside it say nothing clear."""
+    c = cell.strip().lower()
+    if unstated(c):
+        return None
+    if re.search(r"(natural smile|smile[^;]*\ballowed)", c) and not re.search(r"\bno smil|non-smiling", c):
+        return "smile"
+    if re.search(r"\bno smil|non-smiling|nor smiling", c):
+        return "neutral"
+    if re.search(r"\b(neutral|plain expression)\b", c) and not re.search(r"\b(natural|friendly)", c):
+        return "neutral"
+    return None
+
+
+def head_cover_word(cell):
+    """religious where a religious head cover is allowed; forbidden where a cover is refused with
+    no exception given."""
+    c = cell.strip().lower()
+    if unstated(c):
+        return None
+    if re.search(r"\breligio", c):
+        return "religious"
+    if re.match(r"(forbidden|no head ?(dress|cover)|bare head)", c):
+        return "forbidden"
+    return None
+
+
+RULE_WORDS = [("Background_Edit", "background_edit", background_edit_word), ("Glasses", "glasses", glasses_word),
+              ("Expression", "expression", expression_word), ("Head_Cover", "head_cover", head_cover_word)]
+
+
+def rule_keys(row, name):
+    """The document's rules the table states clearly, and where they come from."""
+    keys = {}
+    for key, column, word in RULE_WORDS:
+        value = word(row.get(column, ""))
+        if value:
+            keys[key] = value
+    if keys:
+        source = row.get("rules_source", "").strip()
+        if not source:
+            raise TableError(f"{name}: rules are given without a rules_source")
+        keys["Rules_Source"] = source
+    return keys
+
+
 def read_table():
     with open(TABLE, encoding="utf-8", newline="") as f:
         rows = list(csv.DictReader(f, delimiter="\t"))
@@ -155,7 +229,7 @@ def read_table():
         templates.append({
             "name": name, "FramWidth": width, "FramHeight": height, "Min": head[0], "Max": head[1],
             "Cols": cols, "Rows": rows_, "Additional": make_note(row, w_rounded or h_rounded),
-            **online_keys(row, name), **check_keys(row, name)})
+            **online_keys(row, name), **check_keys(row, name), **rule_keys(row, name)})
     return templates, missing
 
 
@@ -183,7 +257,8 @@ def render():
         out.append("")
         out.append(f"[{t['name']}]")
         out += [f"{k}={t[k]}" for k in ("FramWidth", "FramHeight", "Min", "Max", "Cols", "Rows", "Additional")]
-        out += [f"{k}={t[k]}" for k in ("Pixels", "Max_KB", "Background", "Eye_Line") if k in t]
+        out += [f"{k}={t[k]}" for k in ("Pixels", "Max_KB", "Background", "Eye_Line", "Background_Edit", "Glasses",
+                                        "Expression", "Head_Cover", "Rules_Source") if k in t]
     return "\n".join(out) + "\n"
 
 

@@ -135,7 +135,7 @@ int RunPhoto(const QStringList& args, const Streams& io) {
   const photo::TemplateSettings s = photo::LoadTemplateSettings(p.jpeg.settingsFile, p.jpeg.templateName, io.programDir);
   ReportNotice(s.notice, io);
   photo::PhotoOptions options;
-  if (p.marked) options.marking = photo::SuggestedMarking{p.request.crownX, p.request.crownY, p.request.chinY};
+  if (p.marked) options.marking = photo::SuggestedMarking{p.request.crownX, p.request.crownY, p.request.chinY, 1, {}};
   options.headMm = p.request.headMm;
   options.dpi = p.request.dpi;
   options.makePhoto = !p.request.sheet;

@@ -59,8 +59,10 @@ Commands:
         [--quality Q] [--max-kb N] [--template NAME] [--settings FILE]
       Makes the identity photo from the photo's own pixels. The crown point and the chin row
       are in the photo's pixels (without both, the head command's suggestion is used, and
-      a photo where no face is found is an error; the smallest head size that keeps the frame
-      inside the photo is taken, and a photo with too little room is an error); the span
+      a photo where no face is found is an error; the frame is then laid for the check: the
+      head size nearest the middle of Min Size..Max Size that the photo has room for, the eyes
+      within the template's Eye_Line (else at 50-70 % of the height), centred on the eyes,
+      and a photo with too little room is an error naming the edge); the span
       between them is the head size (--head MM, between
       the template's Min Size and Max Size; Min Size by default), and the frame of the
       template's Width x Height is laid around it as in the main window. The frame is cut

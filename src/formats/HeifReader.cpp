@@ -1,4 +1,6 @@
-// HEIF pictures (HEIC from phones, AVIF) through libheif, which decodes HEVC with libde265 and
+// HEIF pictures (HEIC from phones, AVIF). A plain 8-bit HEVC picture or grid of tiles, the
+// common phone photo, is decoded by HeicDecode on several threads; everything else goes
+// through libheif, which decodes HEVC with libde265 and
 // AV1 with dav1d or libaom, puts a grid of tiles together and applies the file's own rotation,
 // mirroring and cropping (irot, imir, clap). The EXIF block such a file may carry repeats that
 // rotation for other programs and is never applied on top of it.
@@ -10,9 +12,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "formats/FormatSupport.h"
+#include "formats/HeicDecode.h"
 #include "formats/HeifBoxes.h"
 #include "platform/PictureLimits.h"
 #include "platform/processors.h"
@@ -140,6 +144,10 @@ QImage ReadHeifFamily(const QByteArray& bytes, const std::string& format) {
   if (items.primaryType != 0 && !Decodable(items.primaryType))
     Fail("the " + format + " picture is coded as '" + FourCCText(items.primaryType) +
          "', which this program cannot decode (it reads HEVC and AV1)");
+  // A plain HEVC picture or grid is decoded on the processors the process may use; anything
+  // else, and data that decoder refuses, goes to the library.
+  if (format == "HEIF")
+    if (std::optional<QImage> picture = DecodeHeic(bytes)) return std::move(*picture);
   uint32_t undecodable = 0;
   for (const uint32_t type : items.types)
     if (!Decodable(type) && !Metadata(type)) undecodable = type;

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 #include <thread>
 
@@ -11,6 +12,10 @@
 #include "imaging/DisplayPoint.h"
 #include "imaging/FrameGeometry.h"
 #include "photo/Framing.h"
+#include "photo/HeadMarking.h"
+#include "settings/DocumentRules.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsPath.h"
 #include "platform/widgets/Application.h"
 
 namespace kadrio {
@@ -55,11 +60,11 @@ void HeadSuggester::ShowNotice(const QString& text) {
   form_->Notice->raise();
 }
 
-QString SuggestionNotice(int facesFound, bool frameInside) {
+QString SuggestionNotice(int facesFound, const QString& room) {
   QStringList lines;
   if (facesFound > 1)
     lines << QStringLiteral("%1 faces found: the largest is marked; drag to mark another.").arg(facesFound);
-  if (!frameInside) lines << QString::fromLatin1(kTooLittleRoomText);
+  if (!room.isEmpty()) lines << room;
   return lines.join(QLatin1Char('\n'));
 }
 
@@ -145,8 +150,7 @@ void HeadSuggester::Answer(quint64 load, const std::optional<vision::HeadSuggest
   if (found && load == load_ && enabled_ && !userMarked_ && form_->PhotoLoaded())
     Guarded([&] {
       laid = LaySuggestedMarking(*form_, *found);
-      const bool inside = !laid || FitFrameInsidePhoto(*form_);
-      if (laid) ShowNotice(SuggestionNotice(found->facesFound, inside));
+      if (laid) ShowNotice(SuggestionNotice(found->facesFound, PlaceSuggestedFrame(*form_, *found)));
     });
   emit Answered(laid);
 }
@@ -166,15 +170,39 @@ bool LaySuggestedMarking(TForm1& form, const vision::HeadSuggestion& head) {
   return true;
 }
 
-bool FitFrameInsidePhoto(TForm1& form) {
+QString PlaceSuggestedFrame(TForm1& form, const vision::HeadSuggestion& head) {
+  const QImage& picture = form.Image1->Picture();
+  PlacementRules rules;
+  rules.frame = form.CurrentFrameTemplate();
+  const DocumentRules document = ReadDocumentRules(TIniFile(SettingsFilePath()), form.Country->currentText());
+  if (document.eyeLine) {
+    rules.eyeLineMinMm = document.eyeLine->minMm;
+    rules.eyeLineMaxMm = document.eyeLine->maxMm;
+  }
+  const PlacementOutcome placed =
+      photo::SuggestFrame(photo::GuideOf(head), rules, picture.width(), picture.height(), form.Straighten);
+  if (!placed.placement) return QString::fromStdString(TooLittleRoomText(placed.past));
+
+  // The frame on screen is the placed frame seen through the displayed photo; its scale is the
+  // bar's on screen, as a head-size step would lay it.
   const TRect shown = form.Image1->DisplayedRect();
-  const Box photo{shown.Left, shown.Top, shown.Right - shown.Left, shown.Bottom - shown.Top};
-  const Box bar{form.DownX, form.DownY, 1, form.UpY - form.DownY};
-  const FrameTemplate t = form.CurrentFrameTemplate();
-  const std::optional<int32_t> size = photo::SuggestedHeadSize(bar, t, photo);
-  if (!size) return false;
-  for (int32_t steps = *size - form.SizeVal->Value(); steps > 0; --steps) form.StepHeadSize(true);
-  return true;
+  const Box& f = placed.placement->frame;
+  const auto corner = [&](double x, double y) {
+    return DisplayPoint{static_cast<int32_t>(std::lround(shown.Left + x * shown.Width() / picture.width())),
+                        static_cast<int32_t>(std::lround(shown.Top + y * shown.Height() / picture.height()))};
+  };
+  const DisplayPoint topLeft = corner(f.left, f.top);
+  const DisplayPoint bottomRight = corner(double(f.left) + f.width, double(f.top) + f.height);
+  const Box onForm{topLeft.x + form.Image1->x(), topLeft.y + form.Image1->y(), bottomRight.x - topLeft.x,
+                   bottomRight.y - topLeft.y};
+  const int32_t size = placed.placement->headSizeMm;
+  if (size != form.SizeVal->Value()) form.SizeVal->SetValue(size);
+  form.PixelsPerMm = placed.placement->pixelsPerMm * shown.Width() / picture.width();
+  form.Overlay.PlaceFrame(onForm);
+  form.Overlay.ShowCrownMargin(CrownMarginMm(form.DownY, onForm.top, form.PixelsPerMm));
+  form.setWindowTitle(MarkingCaption(onForm, form.PixelsPerMm, form.ImageFileName));
+  form.Overlay.Anchor();
+  return placed.turnRefused ? QString::fromLatin1(kNotStraightenedText) : QString();
 }
 
 }  // namespace kadrio

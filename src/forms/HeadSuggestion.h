@@ -77,16 +77,19 @@ class HeadSuggester : public QObject {
 };
 
 // What the window says about a suggestion laid: how many faces were found when more than one,
-// and that no head size keeps the frame inside the photo. Empty when there is nothing to say.
-QString SuggestionNotice(int facesFound, bool frameInside);
+// and what the room in the photo forbade (`room`: why no frame fits, or that it was not
+// straightened). Empty when there is nothing to say.
+QString SuggestionNotice(int facesFound, const QString& room);
 
 // Lays the marking a drag from the suggested crown down to the chin row would lay on the photo
 // shown. Returns false, changing nothing, when that drag would lay none (too short, or starting
 // on the window's top row).
 bool LaySuggestedMarking(TForm1& form, const vision::HeadSuggestion& head);
 
-// Steps the head size of the marking shown up to the smallest within the template's Min..Max
-// whose frame lies inside the photo shown. False, leaving the size at Min, when none does.
-bool FitFrameInsidePhoto(TForm1& form);
+// Then lays the frame where the suggestion's placement puts it (photo/Framing.h: the head size
+// nearest the middle of Min..Max, the eye line, the face's axis, room to straighten), in the
+// photo's pixels seen on screen. Returns what the room forbade: why no frame fits (the marking
+// laid by the drag stays), or "Not straightened: ..."; empty when nothing was forbidden.
+QString PlaceSuggestedFrame(TForm1& form, const vision::HeadSuggestion& head);
 
 }  // namespace kadrio

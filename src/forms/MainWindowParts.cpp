@@ -1,5 +1,6 @@
 // The main window's parts that are made once: the photo view with the marking over it and the
-// intro picture, and the menu with its shortcuts. The handlers they call live in Unit1.cpp.
+// intro picture, and the menu with its shortcuts and the keys. The handlers they call live in
+// Unit1.cpp.
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -8,6 +9,7 @@
 #include "forms/Unit1.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/ImageView.h"
+#include "platform/widgets/KeyCodes.h"
 
 namespace kadrio {
 
@@ -57,6 +59,39 @@ void TForm1::BuildMenu() {
   connect(Settings1, &QAction::triggered, this, [this] { Guarded([this] { Settings1Click(); }); });
 }
 
+void TForm1::FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift) {
+  if (key == VK_F1) {
+    About1->trigger();
+    return;
+  }
+  if (!shift.testFlag(Qt::ControlModifier)) return;
+  if (key == VK_O) {
+    Loadafile1->trigger();
+    return;
+  }
+  if (key == VK_T) {
+    emplates1->trigger();
+    return;
+  }
+  if (key == VK_OEM_COMMA) {
+    Settings1->trigger();
+    return;
+  }
+  if (!PhotoLoaded()) return;
+  switch (key) {
+    case VK_LEFT: NudgeFrame(-3, 0); break;
+    case VK_RIGHT: NudgeFrame(3, 0); break;
+    case VK_UP: NudgeFrame(0, -3); break;
+    case VK_DOWN: NudgeFrame(0, 3); break;
+    case VK_ADD:
+    case VK_OEM_PLUS: StepHeadSize(true); break;
+    case VK_SUBTRACT:
+    case VK_OEM_MINUS: StepHeadSize(false); break;
+    case VK_R: Cut1->trigger(); break;
+    case VK_Z: UndoMarkingTaken(*this); break;
+    default: break;
+  }
+}
 
 QPixmap TForm1::IntroPicture(qreal ratio) {
   // Drawn twice as fine for a scaled screen, so it stays sharp there.

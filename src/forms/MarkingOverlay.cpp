@@ -9,13 +9,16 @@
 
 #include "forms/Unit1.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/HaloLabel.h"
 
 namespace kadrio {
 
 namespace {
 
+// White text outlined in black, as the bar is haloed, readable on a white wall.
 QLabel* MakeMarkerLabel(QWidget* parent) {
-  auto* label = new QLabel(parent);
+  auto* label = new HaloLabel(parent);
+  label->SetHalo(QColor(0, 0, 0, 220), 3);
   QFont font(QStringLiteral("Sans Serif"));
   font.setPointSize(8);
   label->setFont(font);
@@ -79,8 +82,6 @@ void MarkingOverlay::Build() {
 
   AddHalo(f.Shape1, Qt::black);
   AddHalo(f.Shape2, Qt::white);
-  AddHalo(f.Label7, Qt::black);
-  AddHalo(f.Label8, Qt::black);
 
   f.Notice = MakePlateLabel(&f);
   f.TemplateInUse = MakePlateLabel(&f);

@@ -1,6 +1,7 @@
 #include <QStringList>
 
 #include "forms/Unit1.h"
+#include "platform/widgets/Dialogs.h"
 
 namespace kadrio {
 
@@ -13,11 +14,20 @@ const char* const kOpenPictureFilter =
     "Enhanced Metafiles (*.emf)|*.emf|"
     "Metafiles (*.wmf)|*.wmf";
 
-QString OpenPictureFilter(const std::vector<std::string>& extensions) {
+namespace {
+QString AllPictures(const std::vector<std::string>& extensions) {
   QStringList patterns;
   for (const std::string& e : extensions) patterns << QStringLiteral("*.") + QString::fromStdString(e);
-  return QString::fromLatin1(kOpenPictureFilter) + QStringLiteral("|All pictures Kadrio reads|") +
-         patterns.join(u';') + QStringLiteral("|All files|*");
+  return QStringLiteral("All pictures Kadrio reads|") + patterns.join(u';');
+}
+}  // namespace
+
+QString OpenPictureFilter(const std::vector<std::string>& extensions) {
+  return QString::fromLatin1(kOpenPictureFilter) + u'|' + AllPictures(extensions) + QStringLiteral("|All files|*");
+}
+
+QString OpenPictureSelectedFilter(const std::vector<std::string>& extensions) {
+  return dialogs::ToQtFilter(AllPictures(extensions));
 }
 
 }  // namespace kadrio

@@ -177,39 +177,6 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 // ---------------------------------------------------------------- keys and menu
 
-void TForm1::FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift) {
-  if (key == VK_F1) {
-    About1->trigger();
-    return;
-  }
-  if (!shift.testFlag(Qt::ControlModifier)) return;
-  if (key == VK_O) {
-    Loadafile1->trigger();
-    return;
-  }
-  if (key == VK_T) {
-    emplates1->trigger();
-    return;
-  }
-  if (key == VK_OEM_COMMA) {
-    Settings1->trigger();
-    return;
-  }
-  if (!PhotoLoaded()) return;
-  switch (key) {
-    case VK_LEFT: NudgeFrame(-3, 0); break;
-    case VK_RIGHT: NudgeFrame(3, 0); break;
-    case VK_UP: NudgeFrame(0, -3); break;
-    case VK_DOWN: NudgeFrame(0, 3); break;
-    case VK_ADD:
-    case VK_OEM_PLUS: StepHeadSize(true); break;
-    case VK_SUBTRACT:
-    case VK_OEM_MINUS: StepHeadSize(false); break;
-    case VK_R: Cut1->trigger(); break;
-    default: break;
-  }
-}
-
 void TForm1::emplates1Click() {
   if (!Form3) return;
   Form3->setVisible(!Form3->isVisible());
@@ -232,8 +199,9 @@ void TForm1::Shape2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
 // ---------------------------------------------------------------- loading
 
 void TForm1::Loadafile1Click() {
-  const QString path = dialogs::hooks().openPicture(
-      this, dialogs::ToQtFilter(OpenPictureFilter(PictureRegistry::Instance().Extensions())), opdFileName);
+  const std::vector<std::string> extensions = PictureRegistry::Instance().Extensions();
+  const QString path = dialogs::hooks().openPicture(this, dialogs::ToQtFilter(OpenPictureFilter(extensions)),
+                                                    OpenPictureSelectedFilter(extensions), opdFileName);
   if (path.isEmpty()) return;
   opdFileName = path;
   Image2->hide();
@@ -274,6 +242,8 @@ void TForm1::PhotoShown() {
   Overlay.ShowNotice(QString());
   DownX = DownY = UpY = 0;
   PixelsPerMm = 0;
+  TakenMarking.reset();
+  if (rememberPlace_) FitWindowToPhoto(*this, Image1->Picture().size());
   setWindowTitle(QStringLiteral("Kadrio - ") + ImageFileName);
 }
 
@@ -284,6 +254,7 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
   // A hand-made marking is cleared by one click and re-marked by the next drag; the
   // suggestion is replaced by this drag at once.
   const bool replacesSuggestion = SuggestionShown;
+  if (const std::optional<KeptMarking> shown = KeepMarking(*this)) TakenMarking = shown;
   Suggester->UserMarking();
   Overlay.ShowNotice(QString());
   if (Shape1->isVisible()) {
@@ -298,9 +269,12 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
 void TForm1::Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, int, int y) {
   // The press's shape was hidden by the press; its release may come here instead.
   if (button == Qt::LeftButton) dragFromSuggestion_ = false;
-  if (button == Qt::RightButton || !PhotoLoaded() || DownY == 0) return;
-  UpY = y;
-  if (UpY - DownY < kMinimumMarkPixels) return;
+  if (button == Qt::RightButton || !PhotoLoaded()) return;
+  if (DownY != 0) UpY = y;
+  if (DownY == 0 || UpY - DownY < kMinimumMarkPixels) {
+    SayMarkingTaken(*this);  // a click that laid no marking may have taken one away
+    return;
+  }
   // MarkHead refuses a Min below 1 before anything moves.
   Overlay.Show(MarkHead(DownX, DownY, UpY, CurrentFrameTemplate()));
   Overlay.ShowNotice(QString());
@@ -353,7 +327,11 @@ void TForm1::NudgeFrame(int dx, int dy) {
 
 void TForm1::Cut1Click() {
   // A capture pauses for the window to repaint; a second one must not start inside it.
-  if (capturing_ || !PhotoLoaded() || !Shape2->isVisible()) return;
+  if (capturing_ || !PhotoLoaded()) return;
+  if (!Shape2->isVisible()) {
+    Overlay.ShowNotice(QString::fromLatin1(kMarkHeadFirstText));
+    return;
+  }
   const Box frame = Overlay.FrameBox();
   const bool fromPhoto = CaptureSource == 1;
 

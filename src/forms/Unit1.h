@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "forms/MarkingOverlay.h"
+#include "forms/MarkingUndo.h"
 #include "forms/OnlineLimitsFields.h"
 #include "imaging/FrameGeometry.h"
 #include "settings/Settings.h"
@@ -33,6 +34,9 @@ extern const char* const kOpenPictureFilter;
 // The dialog's filter: the seven entries above, then "All pictures Kadrio reads" with every
 // extension given, then "All files".
 QString OpenPictureFilter(const std::vector<std::string>& extensions);
+// The entry the dialog opens on, in Qt's form: "All pictures Kadrio reads (...)", so every
+// picture the program reads shows, HEIC, AVIF and WebP among them.
+QString OpenPictureSelectedFilter(const std::vector<std::string>& extensions);
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -61,6 +65,8 @@ class TForm1 : public QWidget {
   // The marking on screen is the head finder's suggestion, untouched: a left press on the
   // photo, the frame or the bar starts a new marking at once instead of clearing it first.
   bool SuggestionShown = false;
+  // The marking a click or a drag on the photo last took away, for Ctrl+Z (forms/MarkingUndo.h).
+  std::optional<KeptMarking> TakenMarking;
   int32_t DownY = 0;
   int32_t UpY = 0;
   long double PixelsPerMm = 0;

@@ -1,6 +1,7 @@
 #include "forms/Unit2.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 #include "output/JpegFit.h"
 #include "output/JpegOutput.h"
 #include "output/SaveName.h"
+#include "output/SaveReport.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/widgets/Application.h"
@@ -33,9 +35,6 @@ TForm2* Form2 = nullptr;
 bool Tiled = false;
 
 namespace {
-constexpr int kStatusBarHeight = 23;
-// Room the status bar keeps around and between its texts.
-constexpr int kStatusBarSlack = 32;
 // Template values multiply as 32-bit integers do.
 int32_t Product32(int32_t a, int32_t b) { return static_cast<int32_t>(int64_t(a) * b); }
 const char* const kSaveFilter = "JPEG Image |*.jpg;*.jpeg";
@@ -66,6 +65,14 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   StatusBar1->addWidget(StatusText, 1);
   NoticeText = new QLabel(StatusBar1);
   StatusBar1->addPermanentWidget(NoticeText);
+  StatusLines[0] = StatusBar1;
+  for (size_t i = 1; i < StatusLines.size(); ++i) {
+    StatusLines[i] = new QStatusBar(this);
+    StatusLines[i]->setSizeGripEnabled(false);
+    StatusLines[i]->hide();
+  }
+  // A text that changes asks its bar to lay out again: the texts are then put on their lines.
+  for (QStatusBar* line : StatusLines) line->installEventFilter(this);
 
   BL = new TBitMapList(this);
 
@@ -109,7 +116,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
           [this](const QPoint& pos) { PopupMenu1->popup(Image1->mapToGlobal(pos)); });
 
   setFocusPolicy(Qt::StrongFocus);
-  resize(258, 240 + kStatusBarHeight);
+  resize(258, 240 + kResultStatusLineHeight);
   LayoutChildren();
   Check = new PhotoCheckPanel(this, StatusBar1, PopupMenu1);
 }
@@ -119,26 +126,6 @@ TForm2::~TForm2() {
 }
 
 // ---------------------------------------------------------------- events
-
-void TForm2::LayoutChildren() {
-  Image1->setGeometry(0, 0, width(), std::max(0, height() - kStatusBarHeight));
-  StatusBar1->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
-}
-
-void TForm2::resizeEvent(QResizeEvent* event) {
-  LayoutChildren();
-  QWidget::resizeEvent(event);
-  FormResize();
-}
-
-void TForm2::showEvent(QShowEvent* event) {
-  if (!centredOnce_ && Form1) {
-    centredOnce_ = true;
-    const QRect main = Form1->frameGeometry();
-    move(main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-  }
-  QWidget::showEvent(event);
-}
 
 void TForm2::keyPressEvent(QKeyEvent* event) {
   const uint16_t key = VirtualKeyOf(*event);
@@ -171,7 +158,13 @@ void TForm2::FormResize() { ShowPictureSize(); }
 
 void TForm2::ShowPictureSize() {
   const QImage& p = Image1->Picture();
-  StatusText->setText(QStringLiteral("   Image Size:%1x%2 pixels").arg(p.width()).arg(p.height()));
+  StatusText->setText(QStringLiteral("   Image Size: %1 \u00d7 %2 pixels").arg(p.width()).arg(p.height()));
+}
+
+void TForm2::PictureChanged() {
+  Image1->PictureChanged();
+  ShowPictureSize();
+  RecheckShownPicture(*this);
 }
 
 void TForm2::FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift) {
@@ -218,6 +211,7 @@ void TForm2::TakeCapture(const QImage& captured) {
   history_.clear();
   TakeTemplateSize();
   SetState(PictureState{});
+  FitToPicture();
   ShowPictureSize();
   show();
   raise();
@@ -227,14 +221,6 @@ void TForm2::TakeCapture(const QImage& captured) {
 void TForm2::ShowCaptureNotice(const QString& notice) {
   NoticeText->setText(notice);
   WidenForStatusTexts();
-}
-
-void TForm2::WidenForStatusTexts() {
-  // The small window would cut both texts short: widen it until the status text and the
-  // notice can be read whole.
-  const int needed = StatusText->sizeHint().width() + NoticeText->sizeHint().width() +
-                     (Check ? Check->Summary->sizeHint().width() : 0) + kStatusBarSlack;
-  if (width() < needed) resize(needed, height());
 }
 
 void TForm2::TakeTemplateSize() { setWindowTitle(Form1->windowTitle()); }
@@ -255,6 +241,7 @@ void TForm2::iletheimage1Click() {
   Image1->SetPicture(sheet);
   ShowPictureSize();
   SetState(PictureState{PictureKind::Sheet});
+  FitToPicture();
   const double mmPerInch = static_cast<double>(MmPerInch);
   SheetWidthMm = Product32(cols, framWidth);
   SheetHeightMm = Product32(rows, framHeight);
@@ -271,6 +258,7 @@ void TForm2::TileOnPaper() {
   Image1->SetPicture(sheet.picture);
   ShowPictureSize();
   SetState(sheet.state);
+  FitToPicture();
   const double mmPerInch = static_cast<double>(MmPerInch);
   SheetWidthMm = sheet.state.paperWidthMm;
   SheetHeightMm = sheet.state.paperHeightMm;
@@ -285,8 +273,7 @@ void TForm2::Resize1Click() {
   if (r.Width() == Picture().width() && r.Height() == Picture().height()) return;  // nothing to lower
   Record();
   ResizeToRect(Picture(), r, 5);
-  Image1->PictureChanged();
-  ShowPictureSize();
+  PictureChanged();
 }
 
 // ---------------------------------------------------------------- adjustments
@@ -300,9 +287,7 @@ template <class Change>
 void TForm2::Adjust(Change change) {
   Record();
   change(Picture());
-  Image1->PictureChanged();
-  ShowPictureSize();
-  RecheckShownPicture(*this);
+  PictureChanged();
 }
 
 void TForm2::LIghtenimage1Click() { Adjust([](QImage& p) { Lighten(p, 10); }); }
@@ -316,14 +301,20 @@ void TForm2::UNDO1Click() {
     BL->Get(0, Picture());
     // The state and caption come back with the picture; should the list have been changed
     // from outside, the record no longer matches and the state stays as it is.
+    const PictureKind kind = State.kind;
     if (history_.size() == size_t(BL->Count())) {
-      SetState(history_.front().state);
+      State = history_.front().state;
+      Tiled = State.kind != PictureKind::SinglePhoto;
       setWindowTitle(history_.front().caption);
       history_.erase(history_.begin());
     } else {
       history_.clear();
     }
     BL->Delete(0);
+    // Back to a photo from a sheet, or the other way: the window fits what it shows now.
+    if (State.kind != kind) FitToPicture();
+    PictureChanged();
+    return;
   }
   Image1->PictureChanged();
   ShowPictureSize();
@@ -362,6 +353,8 @@ void TForm2::Saveanimage1Click() {
     const BusyCursor busy;
     result = SaveJpegAtDpi(Picture(), path, Form1->JpegQuality, d.dpi, d.reason);
   }
+  ShowStatusReport(QStringLiteral("   ") + SavedReport(path, Picture().size(), result.densityWritten ? d.dpi : 0,
+                                                      QFileInfo(path).size()));
   if (!result.densityWritten) dialogs::ShowPlainMessage(result.notice);
 }
 
@@ -372,16 +365,16 @@ void TForm2::SaveWithinSize(const QString& path, int32_t maxKb, const PictureDen
     fit = SaveJpegFitting(Picture(), path, Form1->JpegQuality, maxKb, d.dpi, d.reason);
   }
   // The refusal's whole reason goes to the message box; the status text keeps it short.
-  const QString report =
-      QStringLiteral("   ") + (fit.fits ? FitReport(fit, maxKb)
-                                        : QStringLiteral("Not saved: over %1 kB even at JPEG quality %2")
-                                              .arg(maxKb)
-                                              .arg(fit.quality));
-  // A resize shows the picture's size in the status text again: widen the window for the
-  // report first, then show it.
-  StatusText->setText(report);
-  WidenForStatusTexts();
-  StatusText->setText(report);
+  const QString saved = fit.fits ? SavedReport(path, Picture().size(), fit.density.densityWritten ? d.dpi : 0, fit.size)
+                                 : QString();
+  ShowStatusReport(QStringLiteral("   ") +
+                   (fit.fits ? QStringLiteral("%1 at JPEG quality %2, of the %3 kB allowed")
+                                   .arg(saved)
+                                   .arg(fit.quality)
+                                   .arg(maxKb)
+                             : QStringLiteral("Not saved: over %1 kB even at JPEG quality %2")
+                                   .arg(maxKb)
+                                   .arg(fit.quality)));
   if (!fit.fits) throw Error(FitReport(fit, maxKb).toStdString());
   if (!fit.density.densityWritten) dialogs::ShowPlainMessage(fit.density.notice);
 }

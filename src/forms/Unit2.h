@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QWidget>
+#include <array>
 
 #include "imaging/BitMapList.h"
 #include "output/PrintDensity.h"
@@ -18,6 +19,9 @@ class PhotoCheckPanel;
 // True exactly while the result picture is a sheet (of Cols x Rows or for photo paper).
 extern bool Tiled;
 
+// The height of one line of the status bar.
+inline constexpr int kResultStatusLineHeight = 23;
+
 class TForm2 : public QWidget {
   Q_OBJECT
  public:
@@ -26,6 +30,9 @@ class TForm2 : public QWidget {
 
   TImageRect* Image1;
   QStatusBar* StatusBar1;
+  // The status bar's lines, StatusBar1 first: a text that does not fit beside the ones before
+  // it starts the next line (the notice, then the photo check's summary), so each shows whole.
+  std::array<QStatusBar*, 3> StatusLines{};
   QLabel* StatusText;  // the status bar's one simple text
   QLabel* NoticeText;  // the bar's permanent section: the last capture's enlargement, if any
   QMenu* PopupMenu1;
@@ -62,6 +69,8 @@ class TForm2 : public QWidget {
   void ShowCaptureNotice(const QString& notice);
 
   void FormResize();
+  // The status bar's height: one line, or more when the texts need them.
+  int StatusHeight() const;
   // The status text states the picture's own size; called after every change of the picture.
   void ShowPictureSize();
   void FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift);
@@ -83,6 +92,7 @@ class TForm2 : public QWidget {
   void Print1Click();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -98,6 +108,18 @@ class TForm2 : public QWidget {
   // text; throws Error, writing nothing, when even the lowest quality does not fit.
   void SaveWithinSize(const QString& path, int32_t maxKb, const PictureDensity& d);
   void WidenForStatusTexts();
+  // Shows `text` as the status text, the window widened for it first.
+  void ShowStatusReport(const QString& text);
+  // Sizes the window to show its picture whole within the screen, and keeps it on the screen.
+  void FitToPicture();
+  QRect ScreenRoom() const;
+  // Puts the status texts on their lines; `keepPicture` grows or shrinks the window by the lines
+  // it adds or removes, so the picture keeps its room (a text changed, not the window).
+  void LayoutStatus(bool keepPicture);
+  // After a change of the picture: its size in the status text, and the photo check again.
+  void PictureChanged();
+  // Resizes the window for its picture or its texts (not as the user does).
+  void ResizeForPicture(QSize size);
   void SetState(const PictureState& state);
   // The state and caption of each undo snapshot, index for index with BL.
   struct Recorded {
@@ -107,6 +129,9 @@ class TForm2 : public QWidget {
   std::vector<Recorded> history_;
   void LayoutChildren();
   bool centredOnce_ = false;
+  int statusLines_ = 1;
+  QSize ownSize_;  // the size this window last chose for itself
+  bool layingStatus_ = false;
 };
 
 extern TForm2* Form2;

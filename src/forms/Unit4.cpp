@@ -70,6 +70,7 @@ TForm4::TForm4(QWidget* parent)
   Gap = NumberField(this);
   CutLines = new QCheckBox(QStringLiteral("Cut lines along the gaps"), this);
   SuggestHead = new QCheckBox(QStringLiteral("Suggest the head's marking after loading a photo"), this);
+  Straighten = new QCheckBox(QStringLiteral("Straighten a leaning head (capturing from the photo's own pixels)"), this);
   FileName = new QLineEdit(this);
   FileName->setReadOnly(true);
   FileName->setMinimumWidth(FileName->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
@@ -87,6 +88,7 @@ TForm4::TForm4(QWidget* parent)
   form->addRow(QStringLiteral("Gap:"), WithHint(Gap, "mm between the photos", this));
   form->addRow(QString(), CutLines);
   form->addRow(QString(), SuggestHead);
+  form->addRow(QString(), Straighten);
   form->addRow(QStringLiteral("Settings file:"), FileName);
   // A field beside its hint sits in a row of its own, so the form cannot link the label to it:
   // link each label to its field, and give each field a name a screen reader reads with its
@@ -152,6 +154,7 @@ void TForm4::ShowValues(const DataSettings& s) {
   Gap->SetValue(s.paperGap);
   CutLines->setChecked(s.cutLines);
   SuggestHead->setChecked(s.suggestHead == 1);
+  Straighten->setChecked(s.straighten);
 }
 
 DataSettings TForm4::Values() const {
@@ -165,6 +168,7 @@ DataSettings TForm4::Values() const {
   s.paperGap = NumberOf(Gap, "Gap");
   s.cutLines = CutLines->isChecked();
   s.suggestHead = SuggestHead->isChecked() ? 1 : 0;
+  s.straighten = Straighten->isChecked();
   return s;
 }
 

@@ -28,6 +28,7 @@ class TForm4 : public QWidget {
   TValidateEdit* Gap;         // Paper_Gap
   QCheckBox* CutLines;        // Cut_Lines
   QCheckBox* SuggestHead;     // Suggest_Head
+  QCheckBox* Straighten;      // Straighten
   QLineEdit* FileName;        // the Settings file in use, read only
   QPushButton* SaveButton;
   QPushButton* CloseButton;

@@ -12,8 +12,12 @@ std::vector<SuggestedMarking> SuggestMarkings(const QImage& photo) {
   for (const vision::HeadSuggestion& h : vision::FindHeads(photo))
     all.push_back(SuggestedMarking{static_cast<int32_t>(std::lround(h.crownX)),
                                    static_cast<int32_t>(std::lround(h.crownY)),
-                                   static_cast<int32_t>(std::lround(h.chinY)), h.facesFound});
+                                   static_cast<int32_t>(std::lround(h.chinY)), h.facesFound, GuideOf(h)});
   return all;
+}
+
+FaceGuide GuideOf(const vision::HeadSuggestion& h) {
+  return FaceGuide{h.crownX, h.crownY, h.chinX, h.chinY, h.eyesX, h.eyesY, h.rollDegrees};
 }
 
 std::optional<SuggestedMarking> SuggestMarking(const QImage& photo) {

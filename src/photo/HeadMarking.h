@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "imaging/FramePlacement.h"
+#include "vision/HeadFinder.h"
+
 namespace kadrio::photo {
 
 struct SuggestedMarking {
@@ -13,7 +16,11 @@ struct SuggestedMarking {
   int32_t crownY = 0;
   int32_t chinY = 0;
   int facesFound = 1;  // how many faces the photo holds; this is the largest
+  FaceGuide guide;     // the same face as the finder saw it (eyes, axis, lean), for laying the frame
 };
+
+// The finder's face as the frame's placement reads it.
+FaceGuide GuideOf(const vision::HeadSuggestion& head);
 
 // Every face the head finder finds, the largest (the one marked) first.
 std::vector<SuggestedMarking> SuggestMarkings(const QImage& photo);

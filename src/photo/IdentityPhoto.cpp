@@ -7,6 +7,7 @@
 #include "imaging/PhotoCut.h"
 #include "imaging/PixelsRule.h"
 #include "imaging/Straighten.h"
+#include "photo/Framing.h"
 #include "vision/EyeLine.h"
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
@@ -19,6 +20,14 @@ namespace {
 
 std::string SizeText(int64_t w, int64_t h) { return std::to_string(w) + " x " + std::to_string(h); }
 
+// The one resampling of the cut levels the eye line too.
+void CutTurned(const QImage& photo, const Box& cut, const CaptureTarget& target, const Turn& turn, CutPixels& made) {
+  made.picture = CutStraightened(photo, cut, turn.degrees, turn.centreX, turn.centreY,
+                                 target.resample ? target.width : cut.width,
+                                 target.resample ? target.height : cut.height);
+  made.straightened = StraightenedText(turn.degrees);
+}
+
 }  // namespace
 
 CutPixels CutPhoto(const QImage& photo, const Box& cut, const CaptureTarget& target, bool straighten,
@@ -28,12 +37,12 @@ CutPixels CutPhoto(const QImage& photo, const Box& cut, const CaptureTarget& tar
   made.enlargement = EnlargementFactor(cut.width, target);
   const std::optional<vision::EyeLine> eyes = straighten ? vision::FindEyeLine(photo) : std::nullopt;
   if (eyes && ShouldStraighten(eyes->rollDegrees)) {
-    // The one resampling of the cut levels the eye line too.
-    made.picture = CutStraightened(photo, cut, eyes->rollDegrees, eyes->centreX, eyes->centreY,
-                                   target.resample ? target.width : cut.width,
-                                   target.resample ? target.height : cut.height);
-    made.straightened = StraightenedText(eyes->rollDegrees);
-    return made;
+    const Turn turn{eyes->rollDegrees, eyes->centreX, eyes->centreY};
+    if (RoomToStraighten(cut, photo.width(), photo.height(), turn)) {
+      CutTurned(photo, cut, target, turn, made);
+      return made;
+    }
+    made.straightened = QString::fromLatin1(kNotStraightenedText);
   }
   made.picture = CutFrame(photo, cut, outline);
   if (target.resample) ResizeToRect(made.picture, Rect(0, 0, target.width, target.height), 5);
@@ -62,8 +71,8 @@ IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& r, cons
   // The frame's size at this scale, so that a huge template or span is refused before its size
   // could overflow the frame's integers.
   const double scale = double(span) / frame.min;
-  const double frameWidth = frame.framWidth * scale;
-  const double frameHeight = frame.framHeight * scale;
+  const double frameWidth = r.placed ? r.placed->frame.width : frame.framWidth * scale;
+  const double frameHeight = r.placed ? r.placed->frame.height : frame.framHeight * scale;
   if (std::abs(frameWidth) > kMaxPictureSide || std::abs(frameHeight) > kMaxPictureSide)
     throw Error("The frame would be about " + SizeText(int64_t(frameWidth), int64_t(frameHeight)) +
                 " pixels, more than the program can hold (at most " + std::to_string(kMaxPictureSide) +
@@ -71,6 +80,12 @@ IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& r, cons
 
   IdentityPhoto result;
   result.marking = MarkHead(r.crownX, r.crownY, r.chinY, frame);
+  if (r.placed) {
+    result.marking.frame = r.placed->frame;
+    result.marking.headSizeMm = r.placed->headSizeMm;
+    result.marking.pixelsPerMm = r.placed->pixelsPerMm;
+    result.marking.crownMarginMm = CrownMarginMm(r.crownY, r.placed->frame.top, r.placed->pixelsPerMm);
+  }
   // The size rule refuses a target too large to hold before the cut is allocated.
   const CaptureSizeRule rule{settings.data.imageSize, r.dpi.value_or(settings.data.captureDpi),
                              settings.frame.framWidth, settings.frame.framHeight};
@@ -79,7 +94,20 @@ IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& r, cons
   if (target.resample && (target.width < 1 || target.height < 1))
     throw Error("Image_Size " + std::to_string(settings.data.imageSize) + " leaves a photo of " +
                 SizeText(target.width, target.height) + " pixels, which has nothing to save");
-  CutPixels cut = CutPhoto(photo, result.marking.frame, target, settings.data.straighten);
+  CutPixels cut;
+  if (r.placed) {
+    // The placement decided whether to turn, and made room for it.
+    if (target.resample) cut.notice = EnlargementNotice(result.marking.frame.width, target);
+    if (r.turn) {
+      CutTurned(photo, result.marking.frame, target, *r.turn, cut);
+    } else {
+      cut.picture = CutFrame(photo, result.marking.frame);
+      if (target.resample) ResizeToRect(cut.picture, Rect(0, 0, target.width, target.height), 5);
+      if (r.turnRefused) cut.straightened = QString::fromLatin1(kNotStraightenedText);
+    }
+  } else {
+    cut = CutPhoto(photo, result.marking.frame, target, settings.data.straighten);
+  }
   result.picture = std::move(cut.picture);
   result.notice = std::move(cut.notice);
   result.enlargement = cut.enlargement;

@@ -11,6 +11,7 @@
 
 #include "imaging/CaptureSize.h"
 #include "imaging/FrameGeometry.h"
+#include "imaging/FramePlacement.h"
 #include "photo/TemplateSettings.h"
 
 namespace kadrio::photo {
@@ -25,8 +26,10 @@ struct CutPixels {
 
 // The photo's pixels under `cut` (in the photo's pixels), with the outline on the outermost
 // pixels when given. With `straighten` and an eye line leaning 0.5° to 15°, the cut is turned
-// about the eyes and resampled once to the target's size; otherwise it is cut and resampled
-// with Lanczos3 when the target resamples.
+// about the eyes and resampled once to the target's size, when the turned cut lies inside the
+// photo (photo/Framing.h RoomToStraighten; else `straightened` says "Not straightened: the
+// photo has too little room"); otherwise it is cut and resampled with Lanczos3 when the target
+// resamples.
 CutPixels CutPhoto(const QImage& photo, const Box& cut, const CaptureTarget& target, bool straighten,
                    std::optional<uint32_t> outline = std::nullopt);
 
@@ -37,6 +40,12 @@ struct PhotoRequest {
   bool sheet = false;
   std::optional<int32_t> headMm;  // the head size the span stands for; the template's Min when absent
   std::optional<int32_t> dpi;     // overrides Capture_Dpi; 0 leaves the size to Image_Size
+  // A frame placed for a suggested marking (photo/Framing.h), in the photo's pixels, and the
+  // turn it was placed for: the frame is cut as it is, turned by `turn` when given. Without it,
+  // the frame is laid on the span as a drag lays it.
+  std::optional<Placement> placed;
+  std::optional<Turn> turn;
+  bool turnRefused = false;       // straightening was left out for want of room: said so
 };
 
 struct IdentityPhoto {
@@ -48,7 +57,8 @@ struct IdentityPhoto {
 };
 
 // Checks the crown point against the photo, the span against the shortest marking and the head
-// size against Min..Max, lays the frame with MarkHead (which refuses a Min below 1), cuts it
+// size against Min..Max, lays the frame with MarkHead (which refuses a Min below 1) unless it
+// was placed, cuts it
 // with CutPhoto at the size PixelsTargetFor gives (Pixels, Capture_Dpi, else Image_Size), and
 // tiles Cols x Rows copies when `sheet` is set.
 IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& request, const TemplateSettings& settings);

@@ -37,15 +37,16 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
       marking = SuggestMarking(photo);
       if (!marking) throw PhotoFailure(Kind::NoFace, "No face found in " + input.toStdString());
       made.facesFound = marking->facesFound;
-      // A suggested marking takes the head size that keeps the frame inside the photo; a size
-      // given is kept when it does so.
-      const Box bar{marking->crownX, marking->crownY, 1, marking->chinY - marking->crownY};
-      FrameTemplate fit = settings.frame;
-      if (request.headMm) fit.min = fit.max = *request.headMm;
-      if (fit.min >= settings.frame.min && fit.max <= settings.frame.max) {
-        const std::optional<int32_t> size = SuggestedHeadSize(bar, fit, Box{0, 0, photo.width(), photo.height()});
-        if (!size) throw PhotoFailure(Kind::Other, kTooLittleRoomText);
-        request.headMm = *size;
+      // A suggested marking takes the frame placed for the face (head size, eye line, centre,
+      // room for straightening); a head size given is kept when its frame fits.
+      if (!request.headMm || (*request.headMm >= settings.frame.min && *request.headMm <= settings.frame.max)) {
+        const PlacementOutcome placed = SuggestFrame(marking->guide, PlacementRulesOf(settings, request.headMm),
+                                                     photo.width(), photo.height(), settings.data.straighten);
+        if (!placed.placement) throw PhotoFailure(Kind::Other, TooLittleRoomText(placed.past));
+        request.placed = placed.placement;
+        request.headMm = placed.placement->headSizeMm;
+        if (placed.placement->straightened) request.turn = TurnFor(marking->guide, settings.data.straighten);
+        request.turnRefused = placed.turnRefused;
       }
     }
     request.crownX = marking->crownX;

@@ -77,6 +77,7 @@ void WriteDataSettings(TIniFile& ini, const DataSettings& s) {
   write("Paper_Gap", s.paperGap);
   write("Cut_Lines", s.cutLines ? 1 : 0);
   write("Suggest_Head", s.suggestHead);
+  write("Straighten", s.straighten ? 1 : 0);
 }
 
 }  // namespace kadrio

@@ -26,7 +26,7 @@ struct DataSettings {
   int32_t suggestHead = 0;    // "Suggest_Head": 1 lays the found head's marking after a load
   QString saveCountry = QStringLiteral("UK");  // "Save_Country": the template last used
   bool straighten = false;    // "Straighten": a capture from the photo's pixels levels a leaning
-                              // eye line (read only: the Settings window keeps the file's value)
+                              // eye line
   friend bool operator==(const DataSettings&, const DataSettings&) = default;
 };
 
@@ -53,8 +53,7 @@ const IntegerKey& DataIntegerKey(const char* key);
 // and what is used instead is added to `notices` when given.
 DataSettings ReadDataSettings(const TIniFile& ini, QStringList* notices = nullptr);
 
-// Writes every key but "Save_Country" (which the close of the main window records) and
-// "Straighten" (set in the file only), in the
+// Writes every key but "Save_Country" (which the close of the main window records), in the
 // order of DataIntegerKeys with "Paper_Size" after "Capture_Dpi". Throws IniWriteError as
 // the store does; keys written before a failure stay written.
 void WriteDataSettings(TIniFile& ini, const DataSettings& settings);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vision/AxisProfile.h"
+#include "vision/FaceMesh.h"
 
 namespace kadrio::vision {
 namespace {
@@ -40,6 +41,20 @@ double ChinEdgeOffset(const cv::Mat& rgb, cv::Point2d chin, cv::Point2d forehead
                          .value_or(usual);
   const double edge = (row + 0.5) * pixel - kAbove * height;
   return kTrust * edge + (1 - kTrust) * kAverageOffset * height;
+}
+
+std::optional<double> ChinRow(const cv::Mat& rgb, const std::vector<cv::Point2d>& points) {
+  const cv::Point2d chin = points[kChinTip], forehead = points[kForeheadTop];
+  const cv::Point2d along = chin - forehead;
+  const double height = std::hypot(along.x, along.y);
+  if (!(height > 0)) return std::nullopt;
+  // The whole jaw is moved down the face's axis by the distance found under the chin point, and
+  // its lowest point taken.
+  const cv::Point2d nearChin = points[kJawOutline[7]] - points[kJawOutline[9]];
+  const double offset = ChinEdgeOffset(rgb, chin, forehead, 0.5 * std::hypot(nearChin.x, nearChin.y));
+  double chinY = points[kJawOutline[0]].y;
+  for (int i : kJawOutline) chinY = std::max(chinY, points[i].y);
+  return chinY + offset * along.y / height;
 }
 
 }  // namespace kadrio::vision

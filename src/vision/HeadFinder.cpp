@@ -47,26 +47,26 @@ std::optional<HeadSuggestion> HeadOf(const FaceMeshPoints& mesh, const cv::Mat& 
     faceLeft = std::min(faceLeft, p.x);
     faceRight = std::max(faceRight, p.x);
   }
-  // The chin's lower edge lies below the mesh's jaw line: the whole jaw is moved down the
-  // face's axis by the distance found under the chin point, and its lowest point taken.
-  const cv::Point2d nearChin = points[kJawOutline[7]] - points[kJawOutline[9]];
-  const double offset = ChinEdgeOffset(rgb, chin, forehead, 0.5 * std::hypot(nearChin.x, nearChin.y));
-  const cv::Point2d along = chin - forehead;
-  const double height = std::hypot(along.x, along.y);
-  if (!(height > 0)) return std::nullopt;
-  const double shiftY = offset * along.y / height;
-  double chinY = points[kJawOutline[0]].y;
-  for (int i : kJawOutline) chinY = std::max(chinY, points[i].y);
-  chinY += shiftY;
+  const std::optional<double> chinRow = ChinRow(rgb, points);
+  if (!chinRow) return std::nullopt;
+  const double chinY = *chinRow;
 
   const std::optional<double> crownY = FindCrownRow(rgb, chin, forehead, faceLeft, faceRight, segmentation);
   if (!crownY || !(*crownY < chinY)) return std::nullopt;
-  // The crown point sits on the face's middle line (through the chin tip and the forehead
-  // top), at the crown's height.
+  // The crown point and the chin's point sit on the face's middle line (through the chin tip and
+  // the forehead top), at the crown's and the chin's heights.
   const cv::Point2d axis = forehead - chin;
-  const double crownX =
-      std::abs(axis.y) > 1e-9 ? chin.x + axis.x * (*crownY - chin.y) / axis.y : forehead.x;
-  return HeadSuggestion{crownX, *crownY, chinY, 1};
+  const auto onAxis = [&](double y) {
+    return std::abs(axis.y) > 1e-9 ? chin.x + axis.x * (y - chin.y) / axis.y : forehead.x;
+  };
+  HeadSuggestion head{onAxis(*crownY), *crownY, *chinRow, 1};
+  head.chinX = onAxis(*chinRow);
+  // The eyes as the photo check finds them: the middle of each eye's corners.
+  const cv::Point2d right = (points[33] + points[133]) * 0.5, left = (points[362] + points[263]) * 0.5;
+  head.eyesX = (right.x + left.x) / 2;
+  head.eyesY = (right.y + left.y) / 2;
+  head.rollDegrees = std::atan2(left.y - right.y, left.x - right.x) * 180 / M_PI;
+  return head;
 }
 
 }  // namespace
@@ -118,6 +118,10 @@ std::vector<HeadSuggestion> FindHeads(const QImage& picture, const std::atomic<b
     s.crownX = std::clamp(head->crownX / work.scale, 0.0, double(picture.width()));
     s.crownY = std::clamp(head->crownY / work.scale, 0.0, double(picture.height()));
     s.chinY = std::clamp(head->chinY / work.scale, 0.0, double(picture.height()));
+    s.chinX = std::clamp(head->chinX / work.scale, 0.0, double(picture.width()));
+    s.eyesX = head->eyesX / work.scale;
+    s.eyesY = head->eyesY / work.scale;
+    s.rollDegrees = head->rollDegrees;
     if (s.chinY > s.crownY) heads.push_back(s);
   }
   lock.unlock();

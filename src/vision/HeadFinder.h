@@ -15,6 +15,13 @@ struct HeadSuggestion {
   double crownY = 0;
   double chinY = 0;   // the chin row: where the drag ends (the drag is vertical)
   int facesFound = 1; // how many faces the picture holds, this one among them
+  // What the frame is laid by, besides the marking: the chin's point on the face's axis, the
+  // middle of the eyes (as the photo check finds them) and the eye line's lean in degrees
+  // (above 0: its right-hand side as seen is lower).
+  double chinX = 0;
+  double eyesX = 0;
+  double eyesY = 0;
+  double rollDegrees = 0;
 };
 
 // Every face's crown and chin, the largest (tallest crown to chin) first; empty when no face

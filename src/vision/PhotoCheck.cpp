@@ -108,7 +108,7 @@ CheckResult FacesCheck(const FaceAnalysis& a) {
     return Result("faces", Verdict::Fail, 0, "faces", "exactly one face",
                   "No face was found: photograph the face from the front, filling the frame");
   if (a.faces.size() == 1)
-    return Result("faces", Verdict::Pass, 1, "faces", "exactly one face", "");
+    return Result("faces", Verdict::Pass, 1, "face", "exactly one face", "");
   const double ratio = a.faces[1].area() / std::max(1e-9, a.faces[0].area());
   const bool large = ratio >= limits::kSecondFaceFail;
   return Result("faces", large ? Verdict::Fail : Verdict::Warn, double(a.faces.size()), "faces",

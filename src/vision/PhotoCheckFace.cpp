@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "vision/FacePose.h"
+#include "vision/HeadChin.h"
 #include "vision/PhotoCheckEyes.h"
 #include "vision/PhotoCheckParts.h"
 
@@ -72,11 +73,11 @@ void FaceChecks(const CheckContext& c, std::vector<CheckResult>& out) {
   const cv::Point2d eyes = Mid(rightEye, leftEye);
   const double workHeight = a.work.rgb.rows, workWidth = a.work.rgb.cols;
 
-  // head_height: the crown from the person mask down to the lowest jaw point.
-  if (a.crownY) {
-    double chinY = p[kJawOutline[0]].y;
-    for (int i : kJawOutline) chinY = std::max(chinY, p[i].y);
-    const double mm = c.Mm(chinY - *a.crownY);
+  // head_height: the crown from the person mask down to the chin's lower edge, measured as the
+  // head finder marks it (vision/HeadChin.h).
+  const std::optional<double> chinRow = ChinRow(a.work.rgb, p);
+  if (a.crownY && chinRow) {
+    const double mm = c.Mm(*chinRow - *a.crownY);
     const Verdict v = Between(mm, c.rules.headMinMm, c.rules.headMaxMm, kHeadWarnMm);
     std::string advice;
     if (mm < c.rules.headMinMm) advice = "The head is too small: mark it again, or come closer to the camera";

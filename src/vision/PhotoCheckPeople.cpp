@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "vision/Colour.h"
+#include "vision/HeadChin.h"
 #include "vision/PhotoCheckParts.h"
 
 namespace kadrio::vision {
@@ -20,8 +21,11 @@ constexpr int kRightCheek = 205, kLeftCheek = 425, kRightFaceSide = 234, kLeftFa
 
 CheckResult ChinCheck(const CheckContext& c) {
   const std::vector<cv::Point2d>& p = c.analysis.mesh->points;
+  // The chin's lower edge, as head_height measures to it; the mesh's jaw where no edge is seen
+  // (the mesh follows a chin the frame cuts off, below the photo's edge).
   double chinY = p[kChinTip].y;
   for (int i : kJawOutline) chinY = std::max(chinY, p[size_t(i)].y);
+  if (const std::optional<double> edge = ChinRow(c.analysis.work.rgb, p)) chinY = std::max(chinY, *edge);
   const double room = c.Mm(c.analysis.work.rgb.rows - chinY);
   const Verdict v = AtLeast(room, kChinRoomPass, kChinRoomWarn);
   return Result("chin_visible", v, room, "mm",

@@ -20,8 +20,9 @@ Hooks DefaultHooks() {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok);
     box.exec();
   };
-  h.openPicture = [](QWidget* parent, const QString& filter, const QString& lastFile) {
-    return QFileDialog::getOpenFileName(parent, QString(), lastFile, filter);
+  h.openPicture = [](QWidget* parent, const QString& filter, const QString& selectedFilter, const QString& lastFile) {
+    QString selected = selectedFilter;
+    return QFileDialog::getOpenFileName(parent, QString(), lastFile, filter, &selected);
   };
   h.savePicture = [](QWidget* parent, const QString& filter, const QString& defaultSuffix,
                       const QString& proposedPath) {

@@ -14,8 +14,10 @@ struct Hooks {
   std::function<void(const QString& caption, const QString& text)> errorBox;
   // A plain box with an OK button.
   std::function<void(const QString& text)> plainMessage;
-  // Returns the chosen path, or an empty string when cancelled.
-  std::function<QString(QWidget* parent, const QString& filter, const QString& lastFile)> openPicture;
+  // Returns the chosen path, or an empty string when cancelled. The dialog opens on the entry
+  // `selectedFilter` of `filter` (both in Qt's form).
+  std::function<QString(QWidget* parent, const QString& filter, const QString& selectedFilter, const QString& lastFile)>
+      openPicture;
   // `proposedPath` is the file the dialog starts with (its folder and name).
   std::function<QString(QWidget* parent, const QString& filter, const QString& defaultSuffix,
                         const QString& proposedPath)>

@@ -68,8 +68,11 @@ void TImageRect::paintEvent(QPaintEvent*) {
   // does not scale it again.
   if (scaledFor_ != size) {
     const bool reduces = size.width() < picture_.width() || size.height() < picture_.height();
-    scaledCache_ = picture_.scaled(size, Qt::IgnoreAspectRatio,
-                                   reduces ? Qt::SmoothTransformation : Qt::FastTransformation);
+    // Qt smooth-scales a 24-bit picture (HEIC, WebP) through a 32-bit copy of its own and
+    // back, at twice the cost of converting it first; the pixels come out the same.
+    const bool packed = picture_.format() == QImage::Format_BGR888 || picture_.format() == QImage::Format_RGB888;
+    scaledCache_ = (reduces && packed ? picture_.convertToFormat(QImage::Format_RGB32) : picture_)
+                       .scaled(size, Qt::IgnoreAspectRatio, reduces ? Qt::SmoothTransformation : Qt::FastTransformation);
     scaledFor_ = size;
   }
   painter.drawImage(target, scaledCache_);

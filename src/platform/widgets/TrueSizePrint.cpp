@@ -1,11 +1,15 @@
 #include "platform/widgets/TrueSizePrint.h"
 
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPrinter>
 #include <QRectF>
 #include <QString>
 #include <QTransform>
+#include <algorithm>
 
 #include "platform/errors.h"
 #include "platform/numbers.h"
@@ -85,11 +89,13 @@ TRect PaintAtTrueSize(QPainter& painter, const QImage& picture, int32_t widthMm,
 
 namespace {
 
-// Asks for the printer and runs one print job that draws with `paint`.
-template <class Paint>
-void RunPrintJob(QWidget* parent, Paint paint) {
+// Asks for the printer and runs one print job that draws with `paint`; `propose` sets up the
+// page the dialog starts with.
+template <class Propose, class Paint>
+void RunPrintJob(QWidget* parent, Propose propose, Paint paint) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setFullPage(false);  // coordinates start at the printable area's top left
+  propose(printer);
   if (!dialogs::hooks().printerSetup(printer, parent)) return;
   printer.setFullPage(false);
 
@@ -115,7 +121,19 @@ void PrintAtTrueSize(const QImage& picture, int32_t widthMm, int32_t heightMm, Q
                     .arg(heightMm)
                     .toStdString());
   }
-  RunPrintJob(parent, [&](QPainter& painter) { PaintAtTrueSize(painter, picture, widthMm, heightMm); });
+  RunPrintJob(parent, [](QPrinter&) {}, [&](QPainter& painter) { PaintAtTrueSize(painter, picture, widthMm, heightMm); });
+}
+
+void ProposePaper(QPrinter& printer, long double widthMm, long double heightMm) {
+  const double w = static_cast<double>(widthMm), h = static_cast<double>(heightMm);
+  // An exact match only: a standard paper that is merely near would print the sheet off its size.
+  const QPageSize paper(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+  const QPageLayout::Orientation turn = w > h ? QPageLayout::Landscape : QPageLayout::Portrait;
+  // Edge to edge where the printer allows it; else the printer's own margins on that paper.
+  if (!printer.setPageLayout(QPageLayout(paper, turn, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter))) {
+    printer.setPageSize(paper);
+    printer.setPageOrientation(turn);
+  }
 }
 
 TRect PaintAtTrueSizeMm(QPainter& painter, const QImage& picture, long double widthMm, long double heightMm) {
@@ -134,7 +152,8 @@ void PrintAtTrueSizeMm(const QImage& picture, long double widthMm, long double h
                     .arg(static_cast<double>(heightMm), 0, 'f', 1)
                     .toStdString());
   }
-  RunPrintJob(parent, [&](QPainter& painter) { PaintAtTrueSizeMm(painter, picture, widthMm, heightMm); });
+  RunPrintJob(parent, [&](QPrinter& printer) { ProposePaper(printer, widthMm, heightMm); },
+              [&](QPainter& painter) { PaintAtTrueSizeMm(painter, picture, widthMm, heightMm); });
 }
 
 }  // namespace kadrio

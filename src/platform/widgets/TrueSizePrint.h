@@ -6,6 +6,7 @@
 #include "platform/types.h"
 
 class QPainter;
+class QPrinter;
 class QWidget;
 
 namespace kadrio {
@@ -45,8 +46,13 @@ TRect PaintAtTrueSize(QPainter& painter, const QImage& picture, int32_t widthMm,
 void PrintAtTrueSize(const QImage& picture, int32_t widthMm, int32_t heightMm, QWidget* parent);
 
 // PaintAtTrueSize and PrintAtTrueSize for a size in extended-precision millimetres
-// (TrueSizePrintRectMm), for paper sheets. Sizes below 1 mm are refused before any dialog.
+// (TrueSizePrintRectMm), for paper sheets: the printer dialog starts on that paper
+// (ProposePaper). Sizes below 1 mm are refused before any dialog.
 TRect PaintAtTrueSizeMm(QPainter& painter, const QImage& picture, long double widthMm, long double heightMm);
 void PrintAtTrueSizeMm(const QImage& picture, long double widthMm, long double heightMm, QWidget* parent);
+
+// Sets `printer` to a page of widthMm x heightMm (a standard paper where it is exactly one),
+// turned landscape when wider than high, without margins where the printer allows it.
+void ProposePaper(QPrinter& printer, long double widthMm, long double heightMm);
 
 }  // namespace kadrio
