@@ -40,7 +40,7 @@ namespace {
 // A low Capture_Dpi keeps the photos small and the run quick.
 const QByteArray kSettings =
     "[Data]\nJPEG_Quality=85\nCapture_Dpi=100\n"
-    "[ID]\nFramWidth=35\nFramHeight=45\nMin=29\nMax=34\nCols=2\nRows=2\n"
+    "[ID]\nFramWidth=35\nFramHeight=45\nMin=29\nMax=34\nCols=2\nRows=2\nGlasses=forbidden\n"
     "[Small]\nFramWidth=35\nFramHeight=45\nMin=29\nMax=34\nMax_KB=1\n";
 
 struct Report {
@@ -164,9 +164,17 @@ TEST_F(CliBatch, FolderWithGoodBadFacelessAndDonePhotos) {
   const QJsonObject anna = report.rows.at("anna.jpg");
   EXPECT_EQ(anna["template"].toString(), "ID");
   EXPECT_TRUE(QStringList({"pass", "warn", "fail"}).contains(anna["verdict"].toString()));
-  for (const QJsonValue& c : anna["checks"].toArray())
+  std::map<QString, QJsonObject> checks;
+  for (const QJsonValue& c : anna["checks"].toArray()) {
     for (const char* key : {"id", "verdict", "value", "unit", "requirement", "advice"})
       EXPECT_TRUE(c.toObject().contains(key)) << key;
+    checks[c.toObject()["id"].toString()] = c.toObject();
+  }
+  // Every check is there, the new ones too, and the template's own rules show in them.
+  for (const char* id : {"another_person", "chin_visible", "glasses", "red_eye", "hair_over_eyes", "head_cover"})
+    EXPECT_EQ(checks.count(id), 1u) << id;
+  EXPECT_TRUE(checks["glasses"]["requirement"].toString().startsWith("no glasses (the document forbids them)"))
+      << checks["glasses"]["requirement"].toString().toStdString();
   EXPECT_EQ(anna["width"].toInt(), 138);  // 35 mm at 100 dpi
   EXPECT_TRUE(r.out.contains("2 written, ")) << r.out.toStdString();
   EXPECT_TRUE(r.out.contains(", 1 unreadable, 1 without a face")) << r.out.toStdString();

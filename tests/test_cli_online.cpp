@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include "CliRun.h"
@@ -33,7 +34,8 @@ const QByteArray kSettings =
     "[Singapore]\nFramWidth=35\nFramHeight=45\nMin=25\nMax=35\nPixels=400x514\nMax_KB=2048\n"
     "[Tiny]\nFramWidth=35\nFramHeight=45\nMin=25\nMax=35\nPixels=>=420x540\nMax_KB=4\n"
     "[Broken]\nFramWidth=35\nFramHeight=45\nPixels=large\n"
-    "[UK]\nFramWidth=35\nFramHeight=45\nMin=29\nMax=34\n";
+    "[UK]\nFramWidth=35\nFramHeight=45\nMin=29\nMax=34\n"
+    "[USA]\nFramWidth=51\nFramHeight=51\nMin=25\nMax=35\nGlasses=forbidden\nRules_Source=travel.state.gov\n";
 
 class CliOnline : public ::testing::Test {
  protected:
@@ -142,7 +144,7 @@ TEST_F(CliOnline, CheckPassesTheFileRulesOfAFileWithinThem) {
   ASSERT_EQ(Photo(out, "DV").code, 0);
   const Result r = Run({"check", out, "--template", "DV", "--json"});
   const Report report = ReportOf(r);
-  ASSERT_EQ(report.checks.size(), 22) << r.out.toStdString();
+  ASSERT_EQ(report.checks.size(), 28) << r.out.toStdString();
   EXPECT_EQ(VerdictOf(report, "pixels"), "pass");
   EXPECT_EQ(report.checks["pixels"].value("requirement").toString(), "Pixels 600x600-1200x1200 (the photo is 602x602)");
   EXPECT_EQ(VerdictOf(report, "file_size"), "pass");
@@ -184,7 +186,7 @@ TEST_F(CliOnline, CheckFailsEachFileRuleTheFileBreaks) {
   EXPECT_EQ(uk.checks["file_size"].value("advice").toString(), "The template has no Max_KB limit");
   // The table says the same in lines.
   const Result table = Run({"check", file, "--template", "Tiny"});
-  EXPECT_TRUE(table.out.contains(QStringLiteral("  density           ✘ fail"))) << table.out.toStdString();
+  EXPECT_TRUE(table.out.contains(QStringLiteral("  Print size (density)      ✘ fail"))) << table.out.toStdString();
   EXPECT_TRUE(table.out.contains("not whether it will be accepted")) << table.out.toStdString();
 }
 
@@ -231,6 +233,51 @@ TEST_F(CliOnline, CheckDensityToleranceIsSymmetric) {
     const Report r = ReportOf(Run({"check", file, "--template", "UK", "--json"}));
     EXPECT_EQ(VerdictOf(r, "density"), verdict) << width;
   }
+}
+
+TEST_F(CliOnline, CheckSaysAnUncutPhotoAndNamesItsRows) {
+  // A portrait in the middle of a room three times its size: the head is about 7 mm of 45.
+  const QImage face(QString::fromUtf8(KADRIO_TEST_DATA) + "/faces/hopper.jpg");
+  ASSERT_FALSE(face.isNull());
+  QImage room(face.width() * 3, face.height() * 3, QImage::Format_RGB32);
+  room.fill(face.pixel(face.width() - 1, face.height() / 2));
+  {
+    QPainter p(&room);
+    p.drawImage(face.width(), face.height(), face);
+  }
+  QByteArray bytes;
+  EncodeJpeg(room.scaled(413, 531), 90, bytes);
+  ASSERT_TRUE(PatchJfifDensityBytes(bytes, 300, 300));
+  const QString file = Path("uncut.jpg");
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  f.close();
+  const QString said = "This looks like an uncut photo: make the ID photo with `kadrio-cli photo` first.\n";
+  const Result table = Run({"check", file, "--template", "UK"});
+  EXPECT_TRUE(table.out.endsWith(said)) << table.out.toStdString();
+  // The table names each row as a person reads it; the JSON keeps the ids, and says the
+  // sentence on the error stream so its output stays one object.
+  EXPECT_TRUE(table.out.contains("\n  Head height  ")) << table.out.toStdString();
+  EXPECT_TRUE(table.out.contains("\n  Chin in the frame  ")) << table.out.toStdString();
+  EXPECT_FALSE(table.out.contains("head_height"));
+  EXPECT_TRUE(table.out.contains("(ICAO's general rules)")) << table.out.toStdString();
+  const Result json = Run({"check", file, "--template", "UK", "--json"});
+  EXPECT_EQ(json.err, said);
+  const Report r = ReportOf(json);
+  ASSERT_EQ(r.checks.size(), 28) << json.out.toStdString();
+  EXPECT_LT(r.checks["head_height"].value("value").toDouble(), 0.6 * 29);
+  // The same photo cut to the frame is not called uncut; the rules' source is named.
+  const QString cut = Path("cut.jpg");
+  const Result made = Run({"photo", QString::fromUtf8(KADRIO_TEST_DATA) + "/faces/monalisa.jpg", cut, "--template", "USA"});
+  ASSERT_TRUE(QFileInfo::exists(cut)) << made.err.toStdString();
+  const Result usa = Run({"check", cut, "--template", "USA", "--json"});
+  EXPECT_TRUE(usa.err.isEmpty()) << usa.err.toStdString();
+  EXPECT_EQ(QJsonDocument::fromJson(usa.out.toUtf8()).object().value("rules_source").toString(), "travel.state.gov");
+  const Result usaTable = Run({"check", cut, "--template", "USA"});
+  EXPECT_TRUE(usaTable.out.contains("(its rules from travel.state.gov; ICAO's general rules where it states none)"))
+      << usaTable.out.toStdString();
+  EXPECT_TRUE(usaTable.out.contains("no glasses (the document forbids them)")) << usaTable.out.toStdString();
 }
 
 }  // namespace

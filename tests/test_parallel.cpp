@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #include "imaging/parallel.h"
@@ -66,4 +67,19 @@ TEST_F(ParallelForTest, WhenSeveralBandsThrowOneOfTheirExceptionsArrives) {
 }
 
 }  // namespace
+// Many short calls from several threads at once: a pool thread woken for a job whose last
+// band another thread has just taken must find nothing to do, not a job that is not there.
+TEST_F(ParallelForTest, ShortCallsFromSeveralThreadsNeverLoseABand) {
+  tuning().threads = 2;
+  std::atomic<int64_t> total{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 6; ++t)
+    callers.emplace_back([&] {
+      for (int round = 0; round < 3000; ++round)
+        ParallelFor(2, 1, [&](int32_t b, int32_t e) { total += e - b; });
+    });
+  for (auto& c : callers) c.join();
+  EXPECT_EQ(total.load(), int64_t{6} * 3000 * 2);
+}
+
 }  // namespace kadrio::imaging

@@ -70,10 +70,17 @@ std::string Pad(const std::string& text, size_t width) {
   return text + std::string(chars < width ? width - chars : 1, ' ');
 }
 
-void PrintTable(const vision::PhotoReport& report, const QString& file, const QString& name, const Streams& io) {
-  io.out << file.toStdString() << " against the rules of the template \"" << name.toStdString() << "\":\n";
+// Where the template's rules come from, for the table's heading.
+std::string SourceText(const vision::PhotoRules& rules) {
+  return rules.source.empty() ? "ICAO's general rules" : "its rules from " + rules.source + "; ICAO's general rules where it states none";
+}
+
+void PrintTable(const vision::PhotoReport& report, const vision::PhotoRules& rules, const QString& file,
+                const QString& name, const Streams& io) {
+  io.out << file.toStdString() << " against the rules of the template \"" << name.toStdString() << "\" ("
+         << SourceText(rules) << "):\n";
   for (const CheckResult& r : report.checks) {
-    io.out << "  " << Pad(r.id, 18) << Pad(Mark(r.verdict), 15) << Pad(ValueText(r), 12) << r.requirement;
+    io.out << "  " << Pad(vision::CheckName(r.id), 26) << Pad(Mark(r.verdict), 15) << Pad(ValueText(r), 12) << r.requirement;
     if (!r.advice.empty()) io.out << (r.requirement.empty() ? "" : ". ") << r.advice;
     io.out << "\n";
   }
@@ -81,8 +88,10 @@ void PrintTable(const vision::PhotoReport& report, const QString& file, const QS
          << "; this says how the photo did against the rules checked, not whether it will be accepted)\n";
 }
 
-void PrintJson(const vision::PhotoReport& report, const QString& file, const QString& name, const Streams& io) {
+void PrintJson(const vision::PhotoReport& report, const vision::PhotoRules& rules, const QString& file,
+               const QString& name, const Streams& io) {
   io.out << "{\"file\": " << Json(file.toStdString()) << ", \"template\": " << Json(name.toStdString())
+         << ", \"rules_source\": " << Json(rules.source)
          << ", \"verdict\": " << Json(vision::VerdictWord(report.verdict)) << ", \"checks\": [";
   bool first = true;
   for (const CheckResult& r : report.checks) {
@@ -148,11 +157,14 @@ int RunCheck(const QStringList& args, const Streams& io) {
   const vision::PhotoRules rules = photo::PhotoRulesOf(s, &notice);
   if (!notice.empty()) io.err << "kadrio-cli: " << WithFullStop(notice) << "\n";
 
+  vision::RunOnCallingThread();  // one photo and no photo made, then the process ends
   const vision::PhotoReport report = vision::CheckPhoto(photo, dpi, rules, facts);
   if (json)
-    PrintJson(report, *file, s.name, io);
+    PrintJson(report, rules, *file, s.name, io);
   else
-    PrintTable(report, *file, s.name, io);
+    PrintTable(report, rules, *file, s.name, io);
+  if (vision::LooksUncut(report, rules))
+    (json ? io.err : io.out) << "This looks like an uncut photo: make the ID photo with `kadrio-cli photo` first.\n";
   io.out.flush();
   return report.verdict == Verdict::Fail ? 1 : 0;
 }

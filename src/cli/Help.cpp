@@ -94,15 +94,19 @@ Commands:
 
   check FILE --template NAME [--settings FILE] [--json]
       The photo check: finds the face in the photo and checks it against the template's
-      rules (head height Min..Max, Eye_Line, Background, or ICAO's general rules where the
-      template has none): faces, head_height, frame_inside, eye_line, centring, roll, yaw,
-      pitch, eyes_open, mouth_closed, eye_distance, background_plain, background_colour,
+      rules (head height Min..Max, Eye_Line, Background, Glasses, Expression, Head_Cover, or
+      ICAO's general rules where the template has none): faces, another_person, head_height,
+      chin_visible, frame_inside, eye_line, centring, roll, yaw, pitch, eyes_open,
+      mouth_closed, glasses, red_eye, hair_over_eyes, head_cover, eye_distance (120 px for a
+      template with Pixels, else the print's density), background_plain, background_colour,
       background_shadow, face_light, exposure, dynamic_range, sharpness, colour_cast, and the
       file's pixels (Pixels), file_size (Max_KB, in kB of 1000 bytes) and density (prints at
       Width within 0.5 mm; from the JPEG's JFIF or EXIF header). Prints a table of pass /
-      warn / fail / not checked with the value, the requirement and advice; --json prints one
-      object {"file", "template", "verdict", "checks": [{"id", "verdict", "value", "unit",
-      "requirement", "advice"}]}. It says how the photo did against the rules checked, not
+      warn / fail / not checked with each check's name, the value, the requirement and
+      advice; --json prints one object {"file", "template", "rules_source", "verdict",
+      "checks": [{"id", "verdict", "value", "unit", "requirement", "advice"}]}. A photo whose
+      head is far below the template's Min is said to look uncut. It says how the photo did
+      against the rules checked, not
       whether an authority will accept it. Exit status 0 for pass or warn, 1 for a failure,
       2 for a file that cannot be read or a template that does not exist.
 @BATCH@

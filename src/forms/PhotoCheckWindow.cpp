@@ -55,17 +55,28 @@ PhotoCheckWindow::PhotoCheckWindow(QWidget* parent) : QDialog(parent) {
   resize(1000, 620);
 }
 
-void PhotoCheckWindow::Show(const vision::PhotoReport& report, const QString& templateName) {
-  Heading->setText(QStringLiteral("%1. Checked against the rules of the template \"%2\" (ICAO's general rules "
-                                  "where it states none). This says how the photo did against these rules; "
-                                  "it does not say whether an authority accepts it.")
-                       .arg(vision::SummaryLine(report), templateName));
+void PhotoCheckWindow::Show(const vision::PhotoReport& report, const QString& templateName,
+                            const vision::PhotoRules& rules) {
+  const QString source = rules.source.empty()
+                             ? QStringLiteral("ICAO's general rules, as the template states none of its own")
+                             : QStringLiteral("its rules from %1; ICAO's general rules where it states none")
+                                   .arg(QString::fromStdString(rules.source));
+  QStringList own;
+  if (rules.glassesForbidden) own << QStringLiteral("no glasses");
+  if (rules.smileAllowed) own << QStringLiteral("a natural smile allowed");
+  if (rules.headCoverForbidden) own << QStringLiteral("no head cover, not even a religious one");
+  if (rules.backgroundEditRefused) own << QStringLiteral("a replaced background is refused");
+  Heading->setText(QStringLiteral("%1. Checked against the rules of the template \"%2\" (%3)%4. This says how "
+                                  "the photo did against these rules; it does not say whether an authority accepts it.")
+                       .arg(vision::SummaryLine(report), templateName, source,
+                            own.isEmpty() ? QString() : QStringLiteral("; this document asks: ") + own.join(QStringLiteral(", "))));
   Table->setRowCount(int(report.checks.size()));
   int row = 0;
   for (const vision::CheckResult& r : report.checks) {
-    const QStringList cells = {VerdictMark(r.verdict), QString::fromStdString(r.id), ValueText(r),
+    const QStringList cells = {VerdictMark(r.verdict), QString::fromStdString(vision::CheckName(r.id)), ValueText(r),
                                QString::fromStdString(r.requirement), QString::fromStdString(r.advice)};
     for (int c = 0; c < cells.size(); ++c) Table->setItem(row, c, new QTableWidgetItem(cells[c]));
+    Table->item(row, 1)->setToolTip(QString::fromStdString(r.id));  // the id `check --json` gives
     Table->removeCellWidget(row, 5);
     const bool failing = r.verdict == vision::Verdict::Fail || r.verdict == vision::Verdict::Warn;
     static const QStringList backgroundRows = {"background_plain", "background_colour", "background_shadow"};
@@ -117,6 +128,7 @@ void PhotoCheckPanel::Check(const QImage& picture, double dpi, const vision::Pho
                             const QString& templateName) {
   sheet_ = false;
   templateName_ = templateName;
+  rules_ = rules;
   for (auto& r : runs_) r->cancel = true;
   Summary->setText(QStringLiteral("Photo check: checking..."));
   auto run = std::make_unique<Run>();
@@ -150,7 +162,7 @@ void PhotoCheckPanel::Answer(quint64 id, const vision::PhotoReport& report) {
   if (id != next_ || sheet_) return;  // a newer picture is being checked, or a sheet is shown
   report_ = report;
   Summary->setText(vision::SummaryLine(report));
-  if (Window && Window->isVisible()) Window->Show(report_, templateName_);
+  if (Window && Window->isVisible()) Window->Show(report_, templateName_, rules_);
   emit Checked();
 }
 
@@ -159,7 +171,7 @@ void PhotoCheckPanel::SheetShown() {
   for (auto& r : runs_) r->cancel = true;
   report_ = {};
   Summary->setText(QStringLiteral("Photo check: a sheet is not checked"));
-  if (Window && Window->isVisible()) Window->Show(report_, templateName_);
+  if (Window && Window->isVisible()) Window->Show(report_, templateName_, rules_);
 }
 
 void PhotoCheckPanel::SetFixes(QAction* background, QAction* light) {
@@ -171,7 +183,7 @@ void PhotoCheckPanel::OpenWindow() {
   if (!Window) Window = new PhotoCheckWindow(owner_);
   Window->FixBackground = fixBackground_;
   Window->FixLight = fixLight_;
-  Window->Show(report_, templateName_);
+  Window->Show(report_, templateName_, rules_);
   Window->show();
   Window->raise();
 }

@@ -27,7 +27,9 @@ class PhotoCheckWindow : public QDialog {
   Q_OBJECT
  public:
   explicit PhotoCheckWindow(QWidget* parent = nullptr);
-  void Show(const vision::PhotoReport& report, const QString& templateName);
+  // The heading names where the rules come from (the template's Rules_Source, or ICAO's) and
+  // the document's own rules; each row names its check as a person reads it, the id as a tooltip.
+  void Show(const vision::PhotoReport& report, const QString& templateName, const vision::PhotoRules& rules = {});
   QTableWidget* Table;
   QLabel* Heading;
   // Offered in the column "Fix" beside a background row (background_plain, _colour, _shadow) or a
@@ -55,6 +57,7 @@ class PhotoCheckPanel : public QObject {
   QAction* MenuItem;
   PhotoCheckWindow* Window = nullptr;
   const vision::PhotoReport& Report() const { return report_; }
+  const vision::PhotoRules& Rules() const { return rules_; }
 
  signals:
   void Checked();
@@ -74,6 +77,7 @@ class PhotoCheckPanel : public QObject {
   quint64 next_ = 0;
   vision::PhotoReport report_;
   QString templateName_;
+  vision::PhotoRules rules_;
   bool sheet_ = false;
   QAction* fixBackground_ = nullptr;
   QAction* fixLight_ = nullptr;

@@ -96,9 +96,11 @@ class Pool {
   void Serve() {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-      wake_.wait(hold, [&] { return stop_ || OpenJob() != nullptr; });
+      // The job found is kept: its bands are taken without the lock, so a second look could
+      // find none left.
+      Job* job = nullptr;
+      wake_.wait(hold, [&] { return stop_ || (job = OpenJob()) != nullptr; });
       if (stop_) return;
-      Job* job = OpenJob();
       ++job->helpers;
       hold.unlock();
       while (RunBand(*job)) {

@@ -15,6 +15,11 @@ vision::PhotoRules PhotoRulesFor(const FrameTemplate& frame, const OnlineLimits&
     rules.eyeLineMinMm = document.eyeLine->minMm;
     rules.eyeLineMaxMm = document.eyeLine->maxMm;
   }
+  rules.glassesForbidden = document.glasses == GlassesRule::Forbidden;
+  rules.smileAllowed = document.expression == ExpressionRule::SmileAllowed;
+  rules.headCoverForbidden = document.headCover == HeadCoverRule::Forbidden;
+  rules.backgroundEditRefused = document.backgroundEditRefused;
+  rules.source = document.source.toStdString();
   std::string said = document.notice.toStdString();
   if (!document.background.isEmpty()) {
     if (const auto list = vision::ParseBackgrounds(document.background.toStdString())) {

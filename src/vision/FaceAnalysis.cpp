@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "vision/FaceDetector.h"
 #include "vision/FaceModels.h"
@@ -16,10 +17,45 @@ namespace {
 constexpr int kWorkingSide = 1024;
 constexpr int kSmallestPicture = 16;
 constexpr int kMaskInput = 256;
+constexpr double kCoarsestMask = 2;
 constexpr float kMinPresence = 0.5f;
 
 bool Cancelled(const std::atomic<bool>* cancel) {
   return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+// A square mask (probabilities, float) over the picture square of `side` centred on `centre`,
+// mapped to the picture's pixels by bilinear sampling.
+cv::Mat MaskOver(const cv::Mat& square, cv::Size picture, cv::Point2d centre, double side) {
+  const int n = square.rows;
+  // Square pixel (u, v) covers picture (x0 + u * step, ...).
+  const double step = side / n;
+  const double x0 = centre.x - side / 2, y0 = centre.y - side / 2;
+  std::vector<int> u0s(size_t(picture.width)), u1s(size_t(picture.width));
+  std::vector<float> fus(size_t(picture.width));
+  for (int x = 0; x < picture.width; ++x) {
+    const double u = std::clamp((x + 0.5 - x0) / step - 0.5, 0.0, n - 1.0);
+    u0s[size_t(x)] = int(u);
+    u1s[size_t(x)] = std::min(int(u) + 1, n - 1);
+    fus[size_t(x)] = float(u - int(u));
+  }
+  cv::Mat mask(picture, CV_32F);
+  for (int y = 0; y < picture.height; ++y) {
+    float* row = mask.ptr<float>(y);
+    const double v = std::clamp((y + 0.5 - y0) / step - 0.5, 0.0, n - 1.0);
+    const int v0 = int(v);
+    const int v1 = std::min(v0 + 1, n - 1);
+    const float fv = float(v - v0);
+    const float* a = square.ptr<float>(v0);
+    const float* b = square.ptr<float>(v1);
+    for (int x = 0; x < picture.width; ++x) {
+      const int u0 = u0s[size_t(x)], u1 = u1s[size_t(x)];
+      const float fu = fus[size_t(x)];
+      const float top = a[u0] + (a[u1] - a[u0]) * fu, bottom = b[u0] + (b[u1] - b[u0]) * fu;
+      row[x] = top + (bottom - top) * fv;
+    }
+  }
+  return mask;
 }
 
 // The person mask over the whole picture: one pass on the square around it (its edge pixels
@@ -33,28 +69,15 @@ cv::Mat WholeMask(const cv::Mat& rgb, cv::dnn::Net& segmentation) {
   const cv::Mat out = segmentation.forward();
   if (out.total() != size_t(kMaskInput) * kMaskInput) return {};
   const cv::Mat square(kMaskInput, kMaskInput, CV_32F, const_cast<float*>(out.ptr<float>()));
-  // Square pixel (u, v) covers picture (x0 + u * step, ...): crop the part over the picture.
-  const double step = side / kMaskInput;
-  const double x0 = centre.x - side / 2, y0 = centre.y - side / 2;
-  cv::Mat mask(rgb.rows, rgb.cols, CV_32F);
-  for (int y = 0; y < rgb.rows; ++y) {
-    float* row = mask.ptr<float>(y);
-    const double v = std::clamp((y + 0.5 - y0) / step - 0.5, 0.0, kMaskInput - 1.0);
-    const int v0 = int(v);
-    const int v1 = std::min(v0 + 1, kMaskInput - 1);
-    const float fv = float(v - v0);
-    const float* a = square.ptr<float>(v0);
-    const float* b = square.ptr<float>(v1);
-    for (int x = 0; x < rgb.cols; ++x) {
-      const double u = std::clamp((x + 0.5 - x0) / step - 0.5, 0.0, kMaskInput - 1.0);
-      const int u0 = int(u);
-      const int u1 = std::min(u0 + 1, kMaskInput - 1);
-      const float fu = float(u - u0);
-      const float top = a[u0] + (a[u1] - a[u0]) * fu, bottom = b[u0] + (b[u1] - b[u0]) * fu;
-      row[x] = top + (bottom - top) * fv;
-    }
-  }
-  return mask;
+  return MaskOver(square, rgb.size(), centre, side);
+}
+
+// Whether the crown's window holds the whole picture, as it does on a finished photo: its mask
+// then serves as the person mask, at no more than this coarser sampling than the picture's own.
+bool Covers(const CrownWindow& w, cv::Size picture) {
+  const double half = w.side / 2;
+  return w.centre.x - half <= 0 && w.centre.y - half <= 0 && w.centre.x + half >= picture.width &&
+         w.centre.y + half >= picture.height && w.side <= kCoarsestMask * std::max(picture.width, picture.height);
 }
 
 }  // namespace
@@ -106,10 +129,13 @@ std::optional<FaceAnalysis> AnalyseFaces(const QImage& photo, const std::atomic<
     faceLeft = std::min(faceLeft, q.x);
     faceRight = std::max(faceRight, q.x);
   }
-  result.crownY =
-      FindCrownRow(rgb, p[kChinTip], p[kForeheadTop], faceLeft, faceRight, models->segmentation);
+  CrownMask crownMask;
+  result.crownY = FindCrownRow(rgb, p[kChinTip], p[kForeheadTop], faceLeft, faceRight,
+                               models->segmentation, &crownMask);
   if (Cancelled(cancel)) return std::nullopt;
-  result.personMask = WholeMask(rgb, models->segmentation);
+  result.personMask = !crownMask.mask.empty() && Covers(crownMask.window, rgb.size())
+                          ? MaskOver(crownMask.mask, rgb.size(), crownMask.window.centre, crownMask.window.side)
+                          : WholeMask(rgb, models->segmentation);
   return result;
 }
 

@@ -90,7 +90,8 @@ std::optional<MaskFall> FallAbove(const cv::Mat& mask, int column, int reach, in
 }
 
 std::optional<double> FindCrownRow(const cv::Mat& rgb, cv::Point2d chin, cv::Point2d forehead,
-                                   double faceLeft, double faceRight, cv::dnn::Net& segmentation) {
+                                   double faceLeft, double faceRight, cv::dnn::Net& segmentation,
+                                   CrownMask* used) {
   const CrownWindow window = CrownWindowFor(chin, forehead);
   if (!(window.side >= 1)) return std::nullopt;
   const cv::Mat input = SampleSquare(rgb, window.centre, window.side, 0, kMaskInput);
@@ -99,6 +100,7 @@ std::optional<double> FindCrownRow(const cv::Mat& rgb, cv::Point2d chin, cv::Poi
   const cv::Mat out = segmentation.forward();
   if (out.total() != size_t(kMaskInput) * kMaskInput) return std::nullopt;
   const cv::Mat mask(kMaskInput, kMaskInput, CV_32F, const_cast<float*>(out.ptr<float>()));
+  if (used) *used = CrownMask{mask.clone(), window};
 
   // Picture -> mask pixels.
   const double step = kMaskInput / window.side;

@@ -37,9 +37,18 @@ std::optional<MaskFall> FallAbove(const cv::Mat& mask, int column, int reach, in
 // the forehead's top, a shaved head to a face looking down.
 double CrownInBand(double crown, cv::Point2d chin, cv::Point2d forehead);
 
+// The person mask the crown was found on: probabilities (float, kMaskInput square) over `window`.
+struct CrownMask {
+  cv::Mat mask;
+  CrownWindow window;
+};
+
 // The crown's row in the picture's pixels, or nothing when the mask does not cover the
 // forehead. `faceLeft`/`faceRight` bound the face across. The caller holds the network's lock.
+// `used`, when given, receives the mask (so a caller that needs the person mask over a picture
+// the window covers runs the network once).
 std::optional<double> FindCrownRow(const cv::Mat& rgb, cv::Point2d chin, cv::Point2d forehead,
-                                   double faceLeft, double faceRight, cv::dnn::Net& segmentation);
+                                   double faceLeft, double faceRight, cv::dnn::Net& segmentation,
+                                   CrownMask* used = nullptr);
 
 }  // namespace kadrio::vision

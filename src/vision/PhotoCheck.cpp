@@ -63,11 +63,12 @@ std::optional<std::vector<Background>> ParseBackgrounds(const std::string& text)
 
 const std::vector<std::string>& CheckIds() {
   static const std::vector<std::string> ids = {
-      "faces",           "head_height",       "frame_inside",  "eye_line",   "centring",
-      "roll",            "yaw",               "pitch",         "eyes_open",  "mouth_closed",
-      "eye_distance",    "background_plain",  "background_colour", "background_shadow",
-      "face_light",      "exposure",          "dynamic_range", "sharpness",  "colour_cast",
-      "pixels",          "file_size",         "density"};
+      "faces",           "another_person",    "head_height",   "chin_visible", "frame_inside",
+      "eye_line",        "centring",          "roll",          "yaw",          "pitch",
+      "eyes_open",       "mouth_closed",      "glasses",       "red_eye",      "hair_over_eyes",
+      "head_cover",      "eye_distance",      "background_plain", "background_colour",
+      "background_shadow", "face_light",      "exposure",      "dynamic_range", "sharpness",
+      "colour_cast",     "pixels",            "file_size",     "density"};
   return ids;
 }
 
@@ -148,9 +149,13 @@ int BlankBand(const cv::Mat& rgb) {
 
 CheckResult FrameInsideCheck(const CheckContext& c) {
   const int band = BlankBand(c.analysis.work.rgb);
-  const double px = c.Px(band);
-  const std::string requirement = "no blank band at the edges";
-  if (band <= 1) return Result("frame_inside", Verdict::Pass, px, "px", requirement, "");
+  const int wedge = band <= 1 ? BlankWedge(c.analysis.work.rgb) : 0;
+  const double px = c.Px(std::max(band, wedge));
+  const std::string requirement = "no blank band or corner at the edges";
+  if (band <= 1 && !wedge) return Result("frame_inside", Verdict::Pass, px, "px", requirement, "");
+  if (wedge)
+    return Result("frame_inside", Verdict::Fail, px, "px", requirement + " (a blank corner " + Fixed(px, 0) + " px long)",
+                  "The turned cut ran past the photo's edge: turn off Straighten, or use a photo with more room around the head");
   return Result("frame_inside", Verdict::Fail, px, "px", requirement,
                 "The frame ran past the photo's edge: use a photo with more room around the head");
 }
@@ -220,6 +225,10 @@ PhotoReport CheckPhoto(const QImage& photo, double dpi, const PhotoRules& rules,
       FaceChecks(c, found);
       if (cancel && cancel->load()) return report;
       LightChecks(c, found);
+      if (cancel && cancel->load()) return report;
+      WearChecks(c, found);
+      PeopleChecks(c, found);
+      ApplyDocumentRules(c, found);
     }
   }
 

@@ -52,6 +52,13 @@ struct PhotoRules {
   std::optional<double> eyeLineMaxMm;  // states it (both or neither)
   PixelsRule pixels;                   // Pixels (none: no rule)
   int32_t maxKb = 0;                   // Max_KB (0: no limit)
+  // The document's own rules on the person; false and empty give ICAO's general rules:
+  // glasses without glare or tint, a neutral expression, no head cover but a religious one.
+  bool glassesForbidden = false;       // Glasses=forbidden: glasses fail when seen
+  bool smileAllowed = false;           // Expression=smile: a natural smile passes mouth_closed
+  bool headCoverForbidden = false;     // Head_Cover=forbidden: not even a religious one
+  bool backgroundEditRefused = false;  // Background_Edit=refused: a replaced background is refused
+  std::string source;                  // Rules_Source: where the rules come from ("": ICAO's general rules)
   double enlargement = 1;              // how much the cut was enlarged to make the photo, when the
                                        // one who made it knows (1: not enlarged, or not known)
 };
@@ -72,17 +79,32 @@ struct PhotoReport {
 // Every check's id, in the order the report lists them.
 const std::vector<std::string>& CheckIds();
 
+// The name a person reads for a check id ("Head height", "Frame inside the photo"); the id
+// itself for one it does not know.
+std::string CheckName(const std::string& id);
+
+// The head is far smaller than the template's Min: the photo was not cut to the frame yet.
+bool LooksUncut(const PhotoReport& report, const PhotoRules& rules);
+
 // Runs every check. `dpi` is the photo's print density (0 or less: unknown, the density and
 // the millimetre checks are then not checked). `file` adds the file checks' facts. When
 // `cancel` becomes true, returns as soon as it can (the report is then incomplete).
-// Makes OpenCV's colour-conversion tables once. It builds them on first use, and workers that
-// first convert to Lab at the same moment each build them, leaking all but one set: call this
-// before several threads check photos.
+// Makes the colour conversion's table once, before several threads check photos. The check
+// converts to CIELAB itself: OpenCV's conversion builds large tables on first use (more time
+// than the rest of a check), and workers converting at the same moment each built a set.
 void PrepareColourTables();
 
 PhotoReport CheckPhoto(const QImage& photo, double dpi, const PhotoRules& rules,
                        const std::optional<PhotoFile>& file = std::nullopt,
                        const std::atomic<bool>* cancel = nullptr);
+
+// Runs the face networks and the pixel work on the calling thread alone from now on, for a
+// process that checks one photo and ends (`kadrio-cli check`): OpenCV's idle threads wait busily
+// between the networks' short passes and cost more processor time than they save on a finished
+// photo. One thread sums the networks' outputs in another order than two or more do, so such a
+// report may differ from the window's in the last digits; it is the same on any processors,
+// as it always runs on one.
+void RunOnCallingThread();
 
 // "Photo check: 2 warnings, 1 failure", "Photo check: all 21 checks passed", ...
 QString SummaryLine(const PhotoReport& report);

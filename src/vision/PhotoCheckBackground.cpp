@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "vision/Colour.h"
 #include "vision/PhotoCheckScene.h"
 
 namespace kadrio::vision {
@@ -44,8 +45,7 @@ double ColourSpread(const Scene& s, const cv::Mat& rgb, const cv::Mat& backgroun
   cv::resize(background, mask, small.size(), 0, 0, cv::INTER_AREA);
   mask = mask >= 255;  // cells wholly of the background
   if (cv::countNonZero(mask) < 4) return 0;
-  small.convertTo(small, CV_32FC3, 1.0 / 255);
-  cv::cvtColor(small, lab, cv::COLOR_RGB2Lab);
+  lab = LabImage(small);
   const cv::Scalar mean = cv::mean(lab, mask);
   double sum = 0;
   int64_t n = 0;
@@ -107,8 +107,7 @@ CheckResult ShadowCheck(const CheckContext& c, const Scene& s) {
   const cv::Vec3d far = Lab({farMean[0], farMean[1], farMean[2]});
   const cv::Rect band = cv::boundingRect(nearMask);
   cv::Mat lab;
-  rgb(band).convertTo(lab, CV_32FC3, 1.0 / 255);
-  cv::cvtColor(lab, lab, cv::COLOR_RGB2Lab);
+  lab = LabImage(rgb(band));
   double nearL = 0;
   int64_t alike = 0;
   for (int y = 0; y < band.height; ++y) {

@@ -6,6 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "vision/Colour.h"
+
 namespace kadrio::vision {
 namespace {
 
@@ -17,9 +19,7 @@ constexpr int kRightBelow = 118, kLeftBelow = 347;
 constexpr float kNotSkin = 22;
 
 cv::Vec3f LabOf(const uchar* rgb) {
-  cv::Mat one(1, 1, CV_32FC3, cv::Scalar(rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0)), lab;
-  cv::cvtColor(one, lab, cv::COLOR_RGB2Lab);
-  return lab.at<cv::Vec3f>(0, 0);
+  return SrgbToLab(rgb[0], rgb[1], rgb[2]);
 }
 
 }  // namespace
@@ -56,8 +56,7 @@ EyeView ViewEye(const cv::Mat& rgb, const std::vector<cv::Point2d>& p, bool righ
   for (const cv::Point& q : outline) local.push_back(q - box.tl());
   cv::fillPoly(inside, std::vector<std::vector<cv::Point>>{local}, cv::Scalar(255));
   cv::Mat lab;
-  rgb(box).convertTo(lab, CV_32FC3, 1.0 / 255);
-  cv::cvtColor(lab, lab, cv::COLOR_RGB2Lab);
+  lab = LabImage(rgb(box));
   int64_t total = 0, eye = 0;
   double darkSum = 0, darkX = 0;
   const cv::Point2d axis = (inner - outer) * (1 / width);

@@ -154,14 +154,30 @@ void FaceChecks(const CheckContext& c, std::vector<CheckResult>& out) {
                        : mv == Verdict::Warn ? "The lips may be apart (a closed smile can read so too): close the mouth, with a neutral expression"
                                              : "Close the mouth, with a neutral expression"));
 
-  // eye_distance: in the pixels the cut held; an enlarged cut holds no more detail than those.
+  // eye_distance: in the photo's own pixels, for a photo sent to an online form (a template with
+  // Pixels), counted in the pixels the cut held (an enlarged cut holds no more detail than
+  // those). A print at its own density cannot reach it (a 32 mm head at 300 dpi has the eyes
+  // about 90 px apart): there the density the pixels print at is what counts.
   const double enlarged = std::max(1.0, c.rules.enlargement);
   const double ied = c.Px(Dist(rightEye, leftEye)) / enlarged;
-  const Verdict iv = AtLeast(ied, kEyeDistancePass, kEyeDistanceWarn);
-  out.push_back(Result("eye_distance", iv, ied, "px",
-                       std::string("at least 120 px between the eye centres (90 px at least)") +
-                           (enlarged > 1 ? ", in the pixels the photo was enlarged " + Fixed(enlarged, 1) + "× from" : ""),
-                       iv == Verdict::Pass ? "" : "Use more pixels: a larger Pixels size or Capture_Dpi, or a sharper original"));
+  if (c.rules.pixels.kind != PixelsRule::Kind::None) {
+    const Verdict iv = AtLeast(ied, kEyeDistancePass, kEyeDistanceWarn);
+    out.push_back(Result("eye_distance", iv, ied, "px",
+                         std::string("at least 120 px between the eye centres (90 px at least)") +
+                             (enlarged > 1 ? ", in the pixels the photo was enlarged " + Fixed(enlarged, 1) + "× from" : ""),
+                         iv == Verdict::Pass ? "" : "Use more pixels: a larger Pixels size, or a sharper original"));
+  } else if (c.dpi > 0) {
+    // The detail a print holds: its density over the enlargement of its cut.
+    const double dpi = c.dpi / enlarged;
+    const Verdict iv = AtLeast(dpi, kPrintDpiPass, kPrintDpiWarn);
+    out.push_back(Result("eye_distance", iv, dpi, "dpi",
+                         "a print: at least 300 dpi of detail (200 at least)" +
+                             (enlarged > 1 ? ", its " + Fixed(c.dpi, 0) + " dpi enlarged " + Fixed(enlarged, 1) + "× from the cut" : std::string()) +
+                             "; the eyes are " + Fixed(ied, 0) + " px apart (120 px is the rule for online photos)",
+                         iv == Verdict::Pass ? "" : "Print with more detail: a photo with more pixels across the head, or a higher Capture_Dpi"));
+  } else {
+    out.push_back(NotChecked("eye_distance", "The print density is not known (see the density check)"));
+  }
 }
 
 }  // namespace kadrio::vision

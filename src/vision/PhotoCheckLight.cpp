@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "vision/CanonicalFace.h"
+#include "vision/Colour.h"
 #include "vision/FacePose.h"
 #include "vision/PhotoCheckScene.h"
 
@@ -51,8 +52,7 @@ Cheek CheekAt(const cv::Mat& rgb, cv::Point2d centre, double eyeDistance, cv::Ve
   Cheek cheek;
   if (box.empty()) return cheek;
   cv::Mat lab;
-  rgb(box).convertTo(lab, CV_32FC3, 1.0 / 255);
-  cv::cvtColor(lab, lab, cv::COLOR_RGB2Lab);
+  lab = LabImage(rgb(box));
   const double faceChroma = std::hypot(face[1], face[2]), faceHue = std::atan2(face[2], face[1]);
   const bool colourless = faceChroma < kGreyChroma;
   const auto& lin = LinearTable();

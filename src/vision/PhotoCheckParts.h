@@ -35,6 +35,16 @@ std::string Fixed(double value, int decimals);
 // background (background_plain .. colour_cast). Need the mesh.
 void FaceChecks(const CheckContext& c, std::vector<CheckResult>& out);
 void LightChecks(const CheckContext& c, std::vector<CheckResult>& out);
+// What the person wears and the eyes' colour (glasses, red_eye, hair_over_eyes, head_cover),
+// and who else is in the frame and whether the chin is in it (another_person, chin_visible).
+void WearChecks(const CheckContext& c, std::vector<CheckResult>& out);
+void PeopleChecks(const CheckContext& c, std::vector<CheckResult>& out);
+// The document's own rules over the general ones, on the results found (a smile allowed).
+void ApplyDocumentRules(const CheckContext& c, std::vector<CheckResult>& out);
+
+// The longer side, in pixels, of a blank triangle at a corner of an 8-bit RGB picture (a cut
+// turned past the photo's edge leaves one); 0 when no corner holds one.
+int BlankWedge(const cv::Mat& rgb);
 
 // The thresholds, in one place (README: "Photo check").
 namespace limits {
@@ -56,7 +66,8 @@ inline constexpr double kEyesOpenPass = 0.05, kEyesOpenWarn = 0.025;
 inline constexpr double kEyeShownPass = 0.35, kEyeShownWarn = 0.2;
 inline constexpr double kGazePass = 0.35;  // irises off the eye's middle, of half its width
 inline constexpr double kMouthPass = 0.02, kMouthWarn = 0.05;
-inline constexpr double kEyeDistancePass = 120, kEyeDistanceWarn = 90;
+inline constexpr double kEyeDistancePass = 120, kEyeDistanceWarn = 90;   // online photos (Pixels)
+inline constexpr double kPrintDpiPass = 295, kPrintDpiWarn = 200;         // prints: their density
 }  // namespace limits
 
 }  // namespace kadrio::vision

@@ -1,5 +1,7 @@
 #include "vision/PhotoCheckScene.h"
 
+#include "vision/Colour.h"
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -37,20 +39,13 @@ const std::array<float, 256>& LinearTable() {
 
 // CIELAB of a mean sRGB colour (0..255 each).
 cv::Vec3d Lab(cv::Vec3d rgb) {
-  cv::Mat one(1, 1, CV_32FC3, cv::Scalar(rgb[0] / 255, rgb[1] / 255, rgb[2] / 255));
-  cv::Mat lab;
-  cv::cvtColor(one, lab, cv::COLOR_RGB2Lab);
-  const cv::Vec3f v = lab.at<cv::Vec3f>(0, 0);
-  return {v[0], v[1], v[2]};
+  return SrgbToLab(rgb[0], rgb[1], rgb[2]);
 }
 
 void PrepareColourTables() {
   static std::once_flag once;
   std::call_once(once, [] {
-    (void)Lab({128, 128, 128});
-    // The 8-bit conversions have tables of their own.
-    cv::Mat one(1, 1, CV_8UC3, cv::Scalar(128, 128, 128)), lab;
-    cv::cvtColor(one, lab, cv::COLOR_RGB2Lab);
+    (void)LabImage(cv::Mat(1, 1, CV_8UC3, cv::Scalar(128, 128, 128)));
   });
 }
 

@@ -82,38 +82,39 @@ WorkingCopy MakeWorkingCopy(const QImage& photo, int maxSide) {
 cv::Mat SampleSquare(const cv::Mat& source, cv::Point2d centre, double side, double angle,
                      int outSize) {
   // A large square sampled into few pixels would alias with plain bilinear sampling: area
-  // average its bounding box down first, then turn it.
+  // average the part of its bounding box inside the source down first, then turn it. The
+  // turn repeats the edge pixels where the square leaves the source, so the part outside is
+  // never made at full size.
   const double shrink = outSize / side;
   cv::Mat from = source;
-  double scale = 1;
+  double sx = 1, sy = 1;
   cv::Point2d offset(0, 0);
   if (shrink < 0.5) {
     const double half = side * 0.5 * (std::abs(std::cos(angle)) + std::abs(std::sin(angle))) + 2;
     const cv::Rect wanted(int(std::floor(centre.x - half)), int(std::floor(centre.y - half)),
                           int(std::ceil(2 * half)), int(std::ceil(2 * half)));
-    const cv::Rect inside = wanted & cv::Rect(0, 0, source.cols, source.rows);
-    if (!inside.empty()) {
-      cv::Mat padded;
-      cv::copyMakeBorder(source(inside), padded, inside.y - wanted.y,
-                         wanted.br().y - inside.br().y, inside.x - wanted.x,
-                         wanted.br().x - inside.br().x, cv::BORDER_REPLICATE);
-      scale = shrink * 2;  // keep two pixels per output pixel for the bilinear turn
-      const cv::Size size(std::max(1, int(std::lround(padded.cols * scale))),
-                          std::max(1, int(std::lround(padded.rows * scale))));
-      cv::resize(padded, from, size, 0, 0, cv::INTER_AREA);
-      scale = double(size.width) / padded.cols;
-      offset = cv::Point2d(wanted.x, wanted.y);
+    // By a whole factor (OpenCV's fast path), to about two pixels per output pixel for the
+    // bilinear turn; the few columns and rows past a multiple of it are left to the turn's
+    // repeated edge.
+    const int factor = int(std::ceil(1 / (2 * shrink)));
+    cv::Rect inside = wanted & cv::Rect(0, 0, source.cols, source.rows);
+    inside.width -= inside.width % factor;
+    inside.height -= inside.height % factor;
+    if (!inside.empty() && factor > 1) {
+      cv::resize(source(inside), from, cv::Size(inside.width / factor, inside.height / factor), 0, 0, cv::INTER_AREA);
+      sx = sy = 1.0 / factor;
+      offset = cv::Point2d(inside.x, inside.y);
     }
   }
-  // Output pixel centre (u + 0.5, v + 0.5) -> source pixel centre.
-  const double step = side / outSize * scale;
+  // Output pixel centre (u + 0.5, v + 0.5) -> source pixel centre, then into `from`'s pixels.
+  const double step = side / outSize;
   const double c = std::cos(angle) * step, s = std::sin(angle) * step;
-  const cv::Point2d mid = (centre - offset) * scale;
+  const cv::Point2d mid = centre - offset;
   const double half = outSize * 0.5;
-  cv::Matx23d map(c, -s, 0, s, c, 0);
-  // source = mid + R * (u + 0.5 - half, v + 0.5 - half) - 0.5 (pixel-centre convention)
-  map(0, 2) = mid.x - 0.5 + c * (0.5 - half) - s * (0.5 - half);
-  map(1, 2) = mid.y - 0.5 + s * (0.5 - half) + c * (0.5 - half);
+  // source = mid + R * (u + 0.5 - half, v + 0.5 - half); from = S * source - 0.5
+  cv::Matx23d map(sx * c, -sx * s, 0, sy * s, sy * c, 0);
+  map(0, 2) = sx * (mid.x + c * (0.5 - half) - s * (0.5 - half)) - 0.5;
+  map(1, 2) = sy * (mid.y + s * (0.5 - half) + c * (0.5 - half)) - 0.5;
   cv::Mat out;
   cv::warpAffine(from, out, cv::Mat(map), cv::Size(outSize, outSize),
                  cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
