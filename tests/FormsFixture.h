@@ -14,6 +14,7 @@
 #include "forms/Unit3.h"
 #include "formats/PictureRegistry.h"
 #include "settings/SettingsPath.h"
+#include "vision/HeadFinder.h"
 
 namespace kadrio::test {
 
@@ -63,6 +64,21 @@ class FormsTest : public ::testing::Test {
   static void Drag(QWidget* w, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton) {
     QTest::mousePress(w, button, Qt::NoModifier, from);
     QTest::mouseRelease(w, button, Qt::NoModifier, to);
+  }
+
+  // Shows the photo, drags from the crown to the chin the head finder finds, and captures with
+  // Ctrl+R.
+  static void CaptureFoundHead(const QImage& photo) {
+    ShowPhoto(photo);
+    const auto head = vision::FindHead(photo);
+    ASSERT_TRUE(head);
+    const TRect shown = Form1->Image1->DisplayedRect();
+    const double scale = double(shown.Right - shown.Left) / photo.width();
+    const QPoint crown(shown.Left + int(head->crownX * scale), shown.Top + int(head->crownY * scale));
+    Drag(Form1->Image1, crown, QPoint(crown.x(), shown.Top + int(head->chinY * scale)));
+    ASSERT_TRUE(Form1->Shape2->isVisible());
+    QTest::keyClick(Form1, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Form2->isVisible());
   }
 
   static void CtrlKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers extra = Qt::NoModifier) {

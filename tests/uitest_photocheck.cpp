@@ -40,19 +40,7 @@ class PhotoCheckUi : public FormsTest {
     StartProgram();
     Form1->resize(700, 700);
   }
-  // Shows the photo, marks the head the finder finds, and captures with Ctrl+R.
-  void Capture(const QImage& photo) {
-    ShowPhoto(photo);
-    const auto head = vision::FindHead(photo);
-    ASSERT_TRUE(head);
-    const TRect shown = Form1->Image1->DisplayedRect();
-    const double scale = double(shown.Right - shown.Left) / photo.width();
-    const QPoint crown(shown.Left + int(head->crownX * scale), shown.Top + int(head->crownY * scale));
-    Drag(Form1->Image1, crown, QPoint(crown.x(), shown.Top + int(head->chinY * scale)));
-    ASSERT_TRUE(Form1->Shape2->isVisible());
-    QTest::keyClick(Form1, Qt::Key_R, Qt::ControlModifier);
-    ASSERT_TRUE(Form2->isVisible());
-  }
+  static void Capture(const QImage& photo) { CaptureFoundHead(photo); }
   virtual QByteArray Template() const { return "ICAO"; }
   static bool Done() {
     const QString t = Form2->Check->Summary->text();

@@ -42,7 +42,7 @@ TEST_F(ResultWindow, LayoutAndMenu) {
   QStringList captions;
   for (QAction* a : Form2->PopupMenu1->actions()) captions << (a->isSeparator() ? "-" : a->text());
   EXPECT_EQ(captions, (QStringList{"Resize to view", "Tile images", "Lighten image", "Darken image", "Contrast+",
-                                   "Contrast-", "Sharpen image", "UNDO", "-", "Copy to clipboard", "Save as a JPEG",
+                                   "Contrast-", "Sharpen image", "Plain background", "Auto light", "UNDO", "-", "Copy to clipboard", "Save as a JPEG",
                                    "Print", "-", "Photo check..."}));
   EXPECT_EQ(Form2->Copy1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
   EXPECT_EQ(Form2->Saveanimage1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));

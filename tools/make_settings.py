@@ -252,7 +252,7 @@ def render():
         "[Data]",
     ]
     out += [f"{k}={v}" for k, v in DATA_KEYS]
-    out += [f"Paper_Size={PAPER_NAME}", f"Paper_Gap={gap}", "Cut_Lines=1", "Suggest_Head=1", "Main_Window=auto", f"Save_Country={FIRST_TEMPLATE}", "Straighten=1"]
+    out += [f"Paper_Size={PAPER_NAME}", f"Paper_Gap={gap}", "Cut_Lines=1", "Suggest_Head=1", "Main_Window=auto", f"Save_Country={FIRST_TEMPLATE}", "Straighten=1", "Replace_Background=0"]
     for t in templates:
         out.append("")
         out.append(f"[{t['name']}]")

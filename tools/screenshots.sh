@@ -216,3 +216,27 @@ wait_for "the suggested marking" title_changes "$main" "Kadrio - busy.jpg" >/dev
 }
 xdo mousemove 1090 710
 shot 8-busy "$main"
+
+# --- the plain background: the portrait captured again for ICAO, whose document accepts an
+# edited background (Germany's refuses it), then Ctrl+B.
+kill "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+sed -i 's/^Save_Country=.*/Save_Country=ICAO/' "$work/bin/kadrio.ini"
+(cd "$work/photos" && exec env -i PATH="$PATH" ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} \
+   "${env_args[@]}" "$work/bin/kadrio" photo.jpg) >"$work/kadrio.log" 2>&1 &
+program=$!
+main=$(wait_for "the main window" other_window)
+xdo windowmove "$main" 20 20 windowsize "$main" 512 512
+sleep 1
+xdo mousemove --window "$main" 230 16 mousedown 1
+for y in 50 100 150 180; do xdo mousemove --window "$main" 228 "$y"; sleep 0.05; done
+xdo mouseup 1 mousemove 700 700
+xdo windowfocus --sync "$main"
+key ctrl+r
+result=$(wait_for "the result window" other_window "$main")
+xdo windowmove "$result" 560 20
+xdo mousemove 1090 710
+shot 10-before "$result"
+xdo windowfocus --sync "$result"
+key ctrl+b
+shot 11-plain "$result"

@@ -25,7 +25,9 @@
 #include "cli/BatchLock.h"
 #include "cli/BatchProgress.h"
 #include "cli/BatchReport.h"
+#include "cli/PhotoSteps.h"
 #include "formats/PictureRegistry.h"
+#include "photo/PlainBackground.h"
 #include "photo/TemplateSettings.h"
 #include "photo/PhotoPipeline.h"
 #include "photo/PhotoRules.h"
@@ -58,6 +60,7 @@ struct BatchOptions {
   int32_t jobs = 0;  // 0: as many as the processors allowed (BatchJobs.h)
   bool sheet = false, onlyPassing = false, overwrite = false, resume = false;
   std::optional<Shard> shard;
+  PhotoStepArgs steps;  // --background, --auto-light
 };
 
 BatchOptions ParseBatchArguments(const QStringList& args) {
@@ -73,6 +76,7 @@ BatchOptions ParseBatchArguments(const QStringList& args) {
       o.inputs << word;
       continue;
     }
+    if (TakePhotoStepOption(args, i, o.steps)) continue;
     const std::string option = word.toStdString();
     const auto value = [&]() -> QString {
       if (i + 1 >= args.size() || args[i + 1].isEmpty()) throw UsageError("Option " + option + " needs a value");
@@ -146,6 +150,8 @@ class BatchRun {
     options_.makeSheet = o.sheet;
     options_.quality = o.quality;
     options_.maxKb = o.maxKb;
+    options_.background = BackgroundToPaint(o.steps, settings_);
+    options_.autoLight = o.steps.autoLight;
     // Two inputs that would make the same file (a.jpg and a.png in one folder): the first
     // in path order makes it, the other is reported.
     std::map<QString, size_t> firstOf;
@@ -265,6 +271,10 @@ class BatchRun {
     row.status = RowStatus::Written;
     row.message = JoinMessages({sheetOnly ? QStringLiteral("The photo was kept from before; its sheet was made")
                                           : QString(),
+                                QString::fromStdString(made.autoLight),
+                                made.background.empty()
+                                    ? QString()
+                                    : QStringLiteral("Background: %1").arg(QString::fromStdString(made.background)),
                                 QString::fromStdString(made.straightened), QString::fromStdString(made.enlargeNotice),
                                 photo.densityNotice, made.sheet ? made.sheet->densityNotice : QString(),
                                 HasForeignBytes(input.path)
@@ -379,6 +389,10 @@ JobsChoice ChooseBatchJobs(const BatchOptions& o, const photo::TemplateSettings&
 int RunBatch(const QStringList& args, const Streams& io) {
   const BatchOptions o = ParseBatchArguments(args);
   const photo::TemplateSettings settings = photo::LoadTemplateSettings(o.settingsFile, o.templateName, io.programDir);
+  // A colour that is no colour, or a document that refuses an edited background, stops the run
+  // before any photo is made.
+  if (BackgroundToPaint(o.steps, settings))
+    if (const std::optional<std::string> refused = photo::BackgroundEditRefusal(settings)) throw Error(*refused);
   QStringList names = o.inputs;
   if (o.listFile) names += ReadListFile(*o.listFile);
   bool outputLeftOut = false;

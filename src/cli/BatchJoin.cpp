@@ -78,6 +78,7 @@ int RunBatchReport(const QStringList& args, const Streams& io) {
 const char* BatchHelpText() {
   return R"(
   batch INPUT... --template NAME --out DIR [--sheet] [--max-kb N] [--quality Q] [--jobs N]
+        [--background COLOUR|keep] [--auto-light]
         [--only-passing] [--overwrite | --resume] [--shard K/N] [--list FILE] [--settings FILE]
       Makes every photo as the photo command does (the head command's suggestion, the cut at
       the template's size and density, the photo check, the JPEG within Max_KB) and writes it
@@ -96,6 +97,9 @@ const char* BatchHelpText() {
         --shard K/N       take the K-th of every N inputs in sorted path order (K from 1 to N),
                           so N machines share one batch; reports are then report.K-of-N.*
         --list FILE       read inputs from FILE too, one file or folder a line
+        --background COLOUR, --auto-light
+                          as for the photo command; the report's message of each photo says
+                          what was done ("Background: white.", "Auto light: ...")
       DIR/report.csv and DIR/report.json list every input: whether it was written, the check's
       verdict with the failed and warned checks, head height, pixels, JPEG quality, size and
       the reason when it was not made; CSV cells that would start a formula begin with '.

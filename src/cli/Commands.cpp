@@ -145,6 +145,8 @@ int RunPhoto(const QStringList& args, const Streams& io) {
   options.maxKb = p.jpeg.maxKb;
   options.maxKbForSheet = true;
   options.check = !p.request.sheet;
+  options.background = BackgroundToPaint(p.steps, s);
+  options.autoLight = p.steps.autoLight;
   photo::MadePhoto made;
   try {
     made = photo::MakePhoto(p.in, s, options);
@@ -156,6 +158,8 @@ int RunPhoto(const QStringList& args, const Streams& io) {
   ReportNotice(QString::fromStdString(made.enlargeNotice), io);
   ReportNotice(QString::fromStdString(made.straightened), io);
   ReportNotice(QString::fromStdString(made.sheetNotice), io);
+  if (!made.autoLight.empty()) io.out << made.autoLight << "\n";
+  if (!made.background.empty()) io.out << "Background: " << made.background << "\n";
   const photo::EncodedFile& file = p.request.sheet ? *made.sheet : *made.photo;
   if (!file.fits) throw Error(file.fitReport.toStdString());
   WriteJpegFile(p.out, file.bytes);

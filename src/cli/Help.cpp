@@ -31,6 +31,8 @@ Commands:
                                  raise or lower the contrast by 10 %
         --sharpen                sharpen (strength 2)
         --tile COLSxROWS         a sheet of COLS x ROWS copies (on photo paper with --paper)
+        --background COLOUR      set the person on COLOUR, as the photo command does
+        --auto-light             auto light, as the photo command does
       Sheet options (with --tile; default: Paper_Size, Paper_Gap, Cut_Lines of the Settings file):
         --paper SIZE             lay the sheet on paper of SIZE: WxH in millimetres or one of
                                  4x6in, 5x7in, 10x15cm, 13x18cm, A6, A5, A4, Letter; "none" for none
@@ -56,6 +58,7 @@ Commands:
       Exit status 1 when any photo gave none.
 
   photo PHOTO OUT.jpg [--crown X,Y --chin Y] [--head MM] [--dpi N] [--sheet [SHEET OPTIONS]]
+        [--background COLOUR|keep] [--auto-light]
         [--quality Q] [--max-kb N] [--template NAME] [--settings FILE]
       Makes the identity photo from the photo's own pixels. The crown point and the chin row
       are in the photo's pixels (without both, the head command's suggestion is used, and
@@ -78,6 +81,16 @@ Commands:
       that many kB as --max-kb does (--max-kb N overrides it; a sheet has no limit unless
       --max-kb is given). After writing, the photo check's summary line is printed
       ("Photo check: 2 warnings, 1 failure"; a sheet is not checked).
+        --background COLOUR   set the person on a plain COLOUR over the whole frame: white,
+                              off-white, light grey, light blue, cream or #RRGGBB; the frame
+                              may then run past the photo's top and sides (that room is
+                              painted too) but not past its bottom. "keep" (the default)
+                              keeps the photo's background; with Replace_Background=1 in the
+                              Settings file the default is the template's Background colour.
+                              A template with Background_Edit=refused refuses it. An unknown
+                              colour exits with status 2.
+        --auto-light          bring the face's exposure into the check's range, stretch a
+                              flat face and neutralise a colour cast, before the background
 
   check FILE --template NAME [--settings FILE] [--json]
       The photo check: finds the face in the photo and checks it against the template's

@@ -103,7 +103,8 @@ PhotoArgs ParsePhotoArgs(const QStringList& args) {
       files << word;
       continue;
     }
-    if (TakeJpegOption(args, i, p.jpeg) || TakeSheetOption(args, i, p.sheet)) continue;
+    if (TakeJpegOption(args, i, p.jpeg) || TakeSheetOption(args, i, p.sheet) || TakePhotoStepOption(args, i, p.steps))
+      continue;
     const std::string option = word.toStdString();
     if (option == "--crown") {
       const Pair at = ParsePair(ValueOf(args, i, option), ',', 0, INT32_MAX, option);

@@ -9,6 +9,7 @@
 
 #include "photo/IdentityPhoto.h"
 #include "photo/Sheets.h"
+#include "cli/PhotoSteps.h"
 #include "cli/Steps.h"
 
 namespace kadrio::cli {
@@ -48,6 +49,7 @@ struct PhotoArgs {
   photo::SheetOptions sheet;
   photo::PhotoRequest request;
   bool marked = false;  // --crown and --chin were given; else the head finder's suggestion
+  PhotoStepArgs steps;  // --background, --auto-light
 };
 PhotoArgs ParsePhotoArgs(const QStringList& args);
 

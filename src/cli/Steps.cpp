@@ -8,6 +8,10 @@
 #include "imaging/bitmapstuff.h"
 #include "formats/PictureRegistry.h"
 #include "platform/errors.h"
+#include "imaging/AutoLight.h"
+#include "vision/BackgroundColour.h"
+#include "vision/FaceOval.h"
+#include "vision/PersonMatte.h"
 
 namespace kadrio::cli {
 
@@ -20,6 +24,7 @@ const std::map<std::string, std::pair<Step::Kind, bool>>& StepTable() {
       {"--lighten", {Step::Kind::Lighten, false}},    {"--darken", {Step::Kind::Darken, false}},
       {"--contrast-up", {Step::Kind::ContrastUp, false}}, {"--contrast-down", {Step::Kind::ContrastDown, false}},
       {"--sharpen", {Step::Kind::Sharpen, false}},    {"--tile", {Step::Kind::Tile, true}},
+      {"--background", {Step::Kind::Background, true}}, {"--auto-light", {Step::Kind::AutoLight, false}},
   };
   return table;
 }
@@ -66,6 +71,13 @@ Step ParseStep(const std::string& option, const std::string& value) {
       step.b = counts.second;
       break;
     }
+    case Step::Kind::Background: {
+      const std::optional<Rgb8> colour = vision::ParsePaintColour(value);
+      if (!colour)
+        throw UsageError(option + " \"" + value + "\" is not a colour: give " + vision::PaintColourList());
+      step.colour = *colour;
+      break;
+    }
     default:
       break;
   }
@@ -105,6 +117,12 @@ void ApplyStep(QImage& picture, const Step& step) {
       if (picture.isNull())
         throw Error("--tile " + std::to_string(step.a) + "x" + std::to_string(step.b) +
                     " leaves a sheet without pixels, which has nothing to save");
+      break;
+    case Step::Kind::Background:
+      vision::PlainBackground(picture, step.colour);
+      break;
+    case Step::Kind::AutoLight:
+      ApplyLightCurve(picture, AutoLightCurve(picture, vision::FindFaceArea(picture)));
       break;
   }
 }

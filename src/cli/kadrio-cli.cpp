@@ -12,6 +12,7 @@
 #include "cli/Commands.h"
 #include "cli/Head.h"
 #include "cli/Help.h"
+#include "cli/PhotoSteps.h"
 #include "cli/Templates.h"
 #include "Version.h"
 #include "formats/PictureRegistry.h"
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
     if (command == QStringLiteral("batch")) return RunBatch(args, io);
     if (command == QStringLiteral("batch-report")) return RunBatchReport(args, io);
     throw UsageError("Unknown command \"" + command.toStdString() + "\"");
+  } catch (const UnknownColourError& e) {
+    std::cerr << "kadrio-cli: " << MessageOf(e) << "\n";
+    return 2;
   } catch (const UsageError& e) {
     std::cerr << "kadrio-cli: " << MessageOf(e) << "\nRun \"kadrio-cli --help\" for the commands and options.\n";
   } catch (const std::exception& e) {

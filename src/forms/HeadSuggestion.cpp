@@ -8,11 +8,13 @@
 #include <system_error>
 #include <thread>
 
+#include "forms/BackgroundCommands.h"
 #include "forms/Unit1.h"
 #include "imaging/DisplayPoint.h"
 #include "imaging/FrameGeometry.h"
 #include "photo/Framing.h"
 #include "photo/HeadMarking.h"
+#include "photo/PlainBackground.h"
 #include "settings/DocumentRules.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsPath.h"
@@ -179,8 +181,12 @@ QString PlaceSuggestedFrame(TForm1& form, const vision::HeadSuggestion& head) {
     rules.eyeLineMinMm = document.eyeLine->minMm;
     rules.eyeLineMaxMm = document.eyeLine->maxMm;
   }
+  // With Replace_Background=1 the room the photo lacks above and beside the head is painted,
+  // unless the template's document refuses a replaced background.
+  const bool painted = form.ReplaceBackground && !photo::BackgroundEditRefusal(WindowTemplate());
   const PlacementOutcome placed =
-      photo::SuggestFrame(photo::GuideOf(head), rules, picture.width(), picture.height(), form.Straighten);
+      painted ? photo::SuggestFrameOnPlain(photo::GuideOf(head), rules, picture.width(), picture.height(), form.Straighten)
+              : photo::SuggestFrame(photo::GuideOf(head), rules, picture.width(), picture.height(), form.Straighten);
   if (!placed.placement) return QString::fromStdString(TooLittleRoomText(placed.past));
 
   // The frame on screen is the placed frame seen through the displayed photo; its scale is the

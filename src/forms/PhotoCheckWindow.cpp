@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -41,9 +42,9 @@ PhotoCheckWindow::PhotoCheckWindow(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   Heading = new QLabel(this);
   Heading->setWordWrap(true);
-  Table = new QTableWidget(0, 5, this);
+  Table = new QTableWidget(0, 6, this);
   Table->setHorizontalHeaderLabels({QStringLiteral("Result"), QStringLiteral("Check"), QStringLiteral("Value"),
-                                    QStringLiteral("Requirement"), QStringLiteral("Advice")});
+                                    QStringLiteral("Requirement"), QStringLiteral("Advice"), QStringLiteral("Fix")});
   Table->verticalHeader()->hide();
   Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -76,6 +77,19 @@ void PhotoCheckWindow::Show(const vision::PhotoReport& report, const QString& te
                                QString::fromStdString(r.requirement), QString::fromStdString(r.advice)};
     for (int c = 0; c < cells.size(); ++c) Table->setItem(row, c, new QTableWidgetItem(cells[c]));
     Table->item(row, 1)->setToolTip(QString::fromStdString(r.id));  // the id `check --json` gives
+    Table->removeCellWidget(row, 5);
+    const bool failing = r.verdict == vision::Verdict::Fail || r.verdict == vision::Verdict::Warn;
+    static const QStringList backgroundRows = {"background_plain", "background_colour", "background_shadow"};
+    static const QStringList lightRows = {"exposure", "dynamic_range", "colour_cast"};
+    const QString id = QString::fromStdString(r.id);
+    QAction* fix = backgroundRows.contains(id) ? FixBackground : lightRows.contains(id) ? FixLight : nullptr;
+    if (fix && failing) {
+      auto* button = new QPushButton(fix->text(), Table);
+      button->setEnabled(fix->isEnabled());
+      button->setToolTip(fix->toolTip());
+      connect(button, &QPushButton::clicked, fix, &QAction::trigger);
+      Table->setCellWidget(row, 5, button);
+    }
     ++row;
   }
   Table->resizeColumnsToContents();
@@ -160,8 +174,15 @@ void PhotoCheckPanel::SheetShown() {
   if (Window && Window->isVisible()) Window->Show(report_, templateName_, rules_);
 }
 
+void PhotoCheckPanel::SetFixes(QAction* background, QAction* light) {
+  fixBackground_ = background;
+  fixLight_ = light;
+}
+
 void PhotoCheckPanel::OpenWindow() {
   if (!Window) Window = new PhotoCheckWindow(owner_);
+  Window->FixBackground = fixBackground_;
+  Window->FixLight = fixLight_;
   Window->Show(report_, templateName_, rules_);
   Window->show();
   Window->raise();

@@ -32,6 +32,10 @@ class PhotoCheckWindow : public QDialog {
   void Show(const vision::PhotoReport& report, const QString& templateName, const vision::PhotoRules& rules = {});
   QTableWidget* Table;
   QLabel* Heading;
+  // Offered in the column "Fix" beside a background row (background_plain, _colour, _shadow) or a
+  // light row (exposure, dynamic_range, colour_cast) that does not pass; null offers none.
+  QAction* FixBackground = nullptr;
+  QAction* FixLight = nullptr;
 };
 
 class PhotoCheckPanel : public QObject {
@@ -46,6 +50,8 @@ class PhotoCheckPanel : public QObject {
   // A sheet is not checked: the summary says so.
   void SheetShown();
   void OpenWindow();
+  // The commands the window offers beside a failing background or light row.
+  void SetFixes(QAction* background, QAction* light);
 
   QLabel* Summary;
   QAction* MenuItem;
@@ -73,6 +79,8 @@ class PhotoCheckPanel : public QObject {
   QString templateName_;
   vision::PhotoRules rules_;
   bool sheet_ = false;
+  QAction* fixBackground_ = nullptr;
+  QAction* fixLight_ = nullptr;
 };
 
 }  // namespace kadrio

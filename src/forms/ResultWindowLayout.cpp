@@ -37,7 +37,7 @@ void TForm2::LayoutChildren() {
 void TForm2::LayoutStatus(bool keepPicture) {
   if (layingStatus_) return;
   layingStatus_ = true;
-  QLabel* const texts[] = {StatusText, NoticeText, Check ? Check->Summary : nullptr};
+  QLabel* const texts[] = {StatusText, NoticeText, BackgroundText, Check ? Check->Summary : nullptr};
   std::vector<int> widths;
   for (QLabel* t : texts) widths.push_back(t && !t->text().isEmpty() ? t->sizeHint().width() : 0);
   const std::vector<int> lines = StatusTextLines(widths, width(), kStatusTextGap);
@@ -123,7 +123,7 @@ void TForm2::WidenForStatusTexts() {
   // The texts that do not fit beside each other go to a second line; the window is widened,
   // within the screen, only for one that is longer than the window on its own.
   int needed = 0;
-  for (QLabel* t : {StatusText, NoticeText, Check ? Check->Summary : nullptr})
+  for (QLabel* t : {StatusText, NoticeText, BackgroundText, Check ? Check->Summary : nullptr})
     if (t) needed = std::max(needed, t->sizeHint().width() + kStatusBarSlack);
   needed = std::min(needed, ScreenRoom().width());
   if (width() < needed) ResizeForPicture(QSize(needed, height()));

@@ -20,6 +20,8 @@
 #include "forms/HeadSuggestion.h"
 #include "forms/TemplatePanel.h"
 #include "forms/WindowPlace.h"
+#include "forms/BackgroundCommands.h"
+#include "photo/PlainBackground.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "imaging/CaptureSize.h"
@@ -378,8 +380,14 @@ void TForm1::Cut1Click() {
                 : GrabWindowRegion(*this, frame, cut, target);
   Shape2->SetPenClear(false);
 
-  Form2->TakeCapture(made.picture);
-  QStringList notices{made.straightened, QString::fromStdString(made.notice), SettingsNotice};
+  QImage picture = made.picture;
+  const CaptureBackground background = BackgroundForCapture(
+      picture, ReplaceBackground,
+      fromPhoto ? std::optional<QRect>(photo::PhotoPartOfCut(cut, Image1->Picture().size(), picture.size()))
+                : std::nullopt);
+  Form2->TakeCapture(picture);
+  Form2->ShowBackground(background.status);
+  QStringList notices{made.straightened, QString::fromStdString(made.notice), background.notice, SettingsNotice};
   notices.removeAll(QString());
   SettingsNotice.clear();  // said once
   Form2->ShowCaptureNotice(notices.join(QStringLiteral("; ")));
@@ -416,6 +424,7 @@ void TForm1::ApplyDataSettings(const DataSettings& settings) {
   CutLines = settings.cutLines;
   Suggester->SetEnabled(settings.suggestHead == 1);
   Straighten = settings.straighten;
+  ReplaceBackground = settings.replaceBackground;
 }
 
 void TForm1::LoadTemplate(const QString& name) {

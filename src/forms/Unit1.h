@@ -108,6 +108,7 @@ class TForm1 : public QWidget {
   QAction* Settings1;  // opens the Settings window
   QString opdFileName;  // the open dialog's last choice, offered again next time
   HeadSuggester* Suggester;
+  bool ReplaceBackground = false;  // Replace_Background: a capture sets the person on the template's colour
   bool Straighten = false;   // Straighten: a capture from the photo's pixels levels the eye line  // lays the found head's marking after a load when Suggest_Head is on
 
   bool PhotoLoaded() const { return Image1->HasGraphic(); }

@@ -7,9 +7,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include "forms/BackgroundCommands.h"
 #include "forms/FormLook.h"
 #include "forms/Unit1.h"
 #include "forms/PhotoCheckWindow.h"
+#include "photo/PlainBackground.h"
 #include "photo/Sheets.h"
 #include "imaging/PaperSheet.h"
 #include "imaging/PaperSize.h"
@@ -65,6 +67,9 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   StatusBar1->addWidget(StatusText, 1);
   NoticeText = new QLabel(StatusBar1);
   StatusBar1->addPermanentWidget(NoticeText);
+  BackgroundText = new QLabel(StatusBar1);
+  BackgroundText->setAccessibleName(QStringLiteral("Background"));
+  StatusBar1->addPermanentWidget(BackgroundText);
   StatusLines[0] = StatusBar1;
   for (size_t i = 1; i < StatusLines.size(); ++i) {
     StatusLines[i] = new QStatusBar(this);
@@ -89,7 +94,11 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   Contrast1 = add("Contrast+", &TForm2::Contrast1Click);
   Contrast2 = add("Contrast-", &TForm2::Contrast2Click);
   Sharpenimage1 = add("Sharpen image", &TForm2::Sharpenimage1Click);
+  PlainBackground1 = add("Plain background", &TForm2::PlainBackground1Click);
+  AutoLight1 = add("Auto light", &TForm2::AutoLight1Click);
   UNDO1 = add("UNDO", &TForm2::UNDO1Click);
+  PopupMenu1->setToolTipsVisible(true);
+  connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { RefreshBackgroundCommand(); });
   N1 = PopupMenu1->addSeparator();
   Copy1 = add("Copy to clipboard", &TForm2::Copy1Click);
   Saveanimage1 = add("Save as a JPEG", &TForm2::Saveanimage1Click);
@@ -103,6 +112,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
       {Contrast1, QKeySequence(Qt::CTRL | Qt::Key_Up)},
       {Contrast2, QKeySequence(Qt::CTRL | Qt::Key_Down)},
       {Sharpenimage1, QKeySequence(Qt::CTRL | Qt::Key_H)},
+      {PlainBackground1, QKeySequence(Qt::CTRL | Qt::Key_B)},
       {UNDO1, QKeySequence(Qt::CTRL | Qt::Key_Z)},
       {Copy1, QKeySequence(Qt::CTRL | Qt::Key_C)},
       {Saveanimage1, QKeySequence(Qt::CTRL | Qt::Key_S)},
@@ -119,6 +129,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   resize(258, 240 + kResultStatusLineHeight);
   LayoutChildren();
   Check = new PhotoCheckPanel(this, StatusBar1, PopupMenu1);
+  Check->SetFixes(PlainBackground1, AutoLight1);
 }
 
 TForm2::~TForm2() {
@@ -184,6 +195,10 @@ void TForm2::FormKeyDown(uint16_t key, Qt::KeyboardModifiers shift) {
     case VK_UP: Contrast1->trigger(); break;
     case VK_DOWN: Contrast2->trigger(); break;
     case VK_H: Sharpenimage1->trigger(); break;
+    case VK_B:
+      RefreshBackgroundCommand();
+      PlainBackground1->trigger();  // a disabled action does nothing
+      break;
     case VK_C: Copy1->trigger(); break;
     case VK_S: Saveanimage1->trigger(); break;
     case VK_P: Print1->trigger(); break;
@@ -200,6 +215,7 @@ void TForm2::FormCloseQuery() {
 void TForm2::SetState(const PictureState& state) {
   State = state;
   Tiled = state.kind != PictureKind::SinglePhoto;
+  RefreshBackgroundCommand();
   RecheckShownPicture(*this);
 }
 
@@ -210,6 +226,7 @@ void TForm2::TakeCapture(const QImage& captured) {
   BL->Clear();
   history_.clear();
   TakeTemplateSize();
+  BackgroundText->clear();
   SetState(PictureState{});
   FitToPicture();
   ShowPictureSize();
@@ -280,7 +297,7 @@ void TForm2::Resize1Click() {
 
 void TForm2::Record() {
   BL->Insert(Picture(), 0);
-  history_.insert(history_.begin(), Recorded{State, windowTitle()});
+  history_.insert(history_.begin(), Recorded{State, windowTitle(), BackgroundText->text()});
 }
 
 template <class Change>
@@ -296,6 +313,48 @@ void TForm2::Contrast1Click() { Adjust([](QImage& p) { Contrast(p, 10); }); }
 void TForm2::Contrast2Click() { Adjust([](QImage& p) { Contrast(p, -10); }); }
 void TForm2::Sharpenimage1Click() { Adjust([](QImage& p) { Sharpen(p, 2.0f); }); }
 
+void TForm2::PlainBackground1Click() {
+  if (Picture().isNull()) return;
+  const photo::TemplateSettings t = WindowTemplate();
+  const Rgb8 colour = WindowPaintColour(t);
+  // Made on a copy first: a refusal or a failure leaves the picture and the UNDO list as they were.
+  QImage plain = Picture();
+  {
+    const BusyCursor busy;
+    photo::ReplaceBackground(plain, colour, t);
+  }
+  Adjust([&plain](QImage& p) { p = std::move(plain); });
+  ShowBackground(QString::fromStdString(photo::BackgroundText(colour)));
+}
+
+void TForm2::AutoLight1Click() {
+  if (Picture().isNull()) return;
+  LightCurve curve;
+  {
+    const BusyCursor busy;
+    QImage lit = Picture();
+    curve = photo::AutoLight(lit);
+    Adjust([&lit](QImage& p) { p = std::move(lit); });
+  }
+  ShowStatusReport(QStringLiteral("   ") + QString::fromStdString(AutoLightText(curve)));
+}
+
+void TForm2::ShowBackground(const QString& text) {
+  if (text == BackgroundText->text()) return;
+  BackgroundText->setText(text);
+  if (!text.isEmpty()) WidenForStatusTexts();
+}
+
+void TForm2::RefreshBackgroundCommand() {
+  QString reason;
+  if (State.kind != PictureKind::SinglePhoto)
+    reason = QStringLiteral("A sheet has no background of its own: UNDO back to the photo first");
+  else if (const std::optional<std::string> refused = photo::BackgroundEditRefusal(WindowTemplate()))
+    reason = QString::fromStdString(*refused);
+  PlainBackground1->setEnabled(reason.isEmpty());
+  PlainBackground1->setToolTip(reason.isEmpty() ? PlainBackground1->text() : reason);
+}
+
 void TForm2::UNDO1Click() {
   if (BL->Count() > 0) {
     BL->Get(0, Picture());
@@ -305,7 +364,9 @@ void TForm2::UNDO1Click() {
     if (history_.size() == size_t(BL->Count())) {
       State = history_.front().state;
       Tiled = State.kind != PictureKind::SinglePhoto;
+      RefreshBackgroundCommand();
       setWindowTitle(history_.front().caption);
+      ShowBackground(history_.front().background);
       history_.erase(history_.begin());
     } else {
       history_.clear();

@@ -35,6 +35,7 @@ class TForm2 : public QWidget {
   std::array<QStatusBar*, 3> StatusLines{};
   QLabel* StatusText;  // the status bar's one simple text
   QLabel* NoticeText;  // the bar's permanent section: the last capture's enlargement, if any
+  QLabel* BackgroundText;  // "Background: white" once the background is replaced
   QMenu* PopupMenu1;
   QAction* Resize1;
   QAction* iletheimage1;
@@ -43,6 +44,8 @@ class TForm2 : public QWidget {
   QAction* Contrast1;
   QAction* Contrast2;
   QAction* Sharpenimage1;
+  QAction* PlainBackground1;  // the person set on the template's colour (disabled where refused)
+  QAction* AutoLight1;
   QAction* UNDO1;
   QAction* N1;
   QAction* Copy1;
@@ -86,6 +89,13 @@ class TForm2 : public QWidget {
   void Contrast1Click();
   void Contrast2Click();
   void Sharpenimage1Click();
+  void PlainBackground1Click();
+  void AutoLight1Click();
+  // Shows what the background is ("Background: white"); empty clears it.
+  void ShowBackground(const QString& text);
+  // Enables Plain background for a single photo of a template that accepts an edited background;
+  // otherwise it is disabled with the reason as its tooltip.
+  void RefreshBackgroundCommand();
   void UNDO1Click();
   void Copy1Click();
   void Saveanimage1Click();
@@ -125,6 +135,7 @@ class TForm2 : public QWidget {
   struct Recorded {
     PictureState state;
     QString caption;
+    QString background;
   };
   std::vector<Recorded> history_;
   void LayoutChildren();

@@ -11,6 +11,7 @@
 #include "vision/EyeLine.h"
 #include "imaging/Tiling.h"
 #include "imaging/bitmapstuff.h"
+#include "photo/PlainBackground.h"
 #include "platform/PictureLimits.h"
 #include "platform/errors.h"
 
@@ -94,6 +95,10 @@ IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& r, cons
   if (target.resample && (target.width < 1 || target.height < 1))
     throw Error("Image_Size " + std::to_string(settings.data.imageSize) + " leaves a photo of " +
                 SizeText(target.width, target.height) + " pixels, which has nothing to save");
+  if (r.background) {
+    if (const std::optional<std::string> refused = BackgroundEditRefusal(settings)) throw Error(*refused);
+    CheckRoomBelow(result.marking.frame, photo.height());
+  }
   CutPixels cut;
   if (r.placed) {
     // The placement decided whether to turn, and made room for it.
@@ -109,6 +114,10 @@ IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& r, cons
     cut = CutPhoto(photo, result.marking.frame, target, settings.data.straighten);
   }
   result.picture = std::move(cut.picture);
+  if (r.autoLight) result.light = AutoLight(result.picture);
+  if (r.background)
+    ReplaceBackground(result.picture, *r.background, settings,
+                      PhotoPartOfCut(result.marking.frame, photo.size(), result.picture.size()));
   result.notice = std::move(cut.notice);
   result.enlargement = cut.enlargement;
   result.straightened = cut.straightened.toStdString();

@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "imaging/AutoLight.h"
 #include "imaging/CaptureSize.h"
+#include "imaging/Composite.h"
 #include "imaging/FrameGeometry.h"
 #include "imaging/FramePlacement.h"
 #include "photo/TemplateSettings.h"
@@ -46,6 +48,8 @@ struct PhotoRequest {
   std::optional<Placement> placed;
   std::optional<Turn> turn;
   bool turnRefused = false;       // straightening was left out for want of room: said so
+  std::optional<Rgb8> background;  // set the person on this colour (photo/PlainBackground.h); none keeps it
+  bool autoLight = false;          // auto light on the cut, before the background
 };
 
 struct IdentityPhoto {
@@ -54,13 +58,17 @@ struct IdentityPhoto {
   std::string notice;  // the enlargement notice when the photo holds too few pixels; else empty
   double enlargement = 1;  // how much the cut was enlarged to the target (1: not enlarged)
   std::string straightened;  // "Straightened 4.2°" when Straighten turned the cut; else empty
+  std::optional<LightCurve> light;  // what auto light did, when asked
 };
 
 // Checks the crown point against the photo, the span against the shortest marking and the head
 // size against Min..Max, lays the frame with MarkHead (which refuses a Min below 1) unless it
 // was placed, cuts it
 // with CutPhoto at the size PixelsTargetFor gives (Pixels, Capture_Dpi, else Image_Size), and
-// tiles Cols x Rows copies when `sheet` is set.
+// tiles Cols x Rows copies when `sheet` is set. Auto light and the background, when asked, are
+// done on the cut before it is tiled; with a background the frame may leave the photo at the top
+// and sides but not at the bottom, and a template whose document refuses an edited background is
+// refused before anything is cut.
 IdentityPhoto MakeIdentityPhoto(const QImage& photo, const PhotoRequest& request, const TemplateSettings& settings);
 
 }  // namespace kadrio::photo

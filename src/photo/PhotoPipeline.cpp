@@ -9,6 +9,8 @@
 #include "photo/Framing.h"
 #include "photo/IdentityPhoto.h"
 #include "photo/PhotoRules.h"
+#include "photo/PlainBackground.h"
+#include "vision/BackgroundColour.h"
 
 namespace kadrio::photo {
 
@@ -18,6 +20,11 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
   PhotoRequest request;
   request.headMm = options.headMm;
   request.dpi = options.dpi;
+  request.background = options.background;
+  request.autoLight = options.autoLight;
+  if (options.background)
+    if (const std::optional<std::string> refused = BackgroundEditRefusal(settings))
+      throw PhotoFailure(PhotoFailure::Kind::Other, *refused);
   IdentityPhoto single;
   {
     // The decoded photo lives only while the frame is cut from it.
@@ -38,11 +45,16 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
       if (!marking) throw PhotoFailure(Kind::NoFace, "No face found in " + input.toStdString());
       made.facesFound = marking->facesFound;
       // A suggested marking takes the frame placed for the face (head size, eye line, centre,
-      // room for straightening); a head size given is kept when its frame fits.
+      // room for straightening); a head size given is kept when its frame fits. With a new
+      // background, room the photo lacks above and beside the head is painted.
       if (!request.headMm || (*request.headMm >= settings.frame.min && *request.headMm <= settings.frame.max)) {
-        const PlacementOutcome placed = SuggestFrame(marking->guide, PlacementRulesOf(settings, request.headMm),
-                                                     photo.width(), photo.height(), settings.data.straighten);
-        if (!placed.placement) throw PhotoFailure(Kind::Other, TooLittleRoomText(placed.past));
+        const PlacementRules rules = PlacementRulesOf(settings, request.headMm);
+        const PlacementOutcome placed =
+            options.background
+                ? SuggestFrameOnPlain(marking->guide, rules, photo.width(), photo.height(), settings.data.straighten)
+                : SuggestFrame(marking->guide, rules, photo.width(), photo.height(), settings.data.straighten);
+        if (!placed.placement)
+          throw PhotoFailure(Kind::Other, options.background ? kNoRoomBelowText : TooLittleRoomText(placed.past));
         request.placed = placed.placement;
         request.headMm = placed.placement->headSizeMm;
         if (placed.placement->straightened) request.turn = TurnFor(marking->guide, settings.data.straighten);
@@ -70,6 +82,8 @@ MadePhoto MakePhoto(const QString& input, const TemplateSettings& settings, cons
   made.headMm = request.headMm.value_or(settings.frame.min);
   made.enlargeNotice = single.notice;
   made.straightened = single.straightened;
+  if (options.background) made.background = vision::PaintColourName(*options.background);
+  if (single.light) made.autoLight = AutoLightText(*single.light);
 
   try {
     const int32_t quality = options.quality.value_or(settings.data.jpegQuality);

@@ -15,6 +15,7 @@
 #include "photo/HeadMarking.h"
 #include "photo/Sheets.h"
 #include "photo/TemplateSettings.h"
+#include "imaging/Composite.h"
 #include "imaging/FrameGeometry.h"
 #include "output/PrintDensity.h"
 #include "platform/errors.h"
@@ -33,6 +34,8 @@ struct PhotoOptions {
   std::optional<int32_t> maxKb;             // kB of 1000 bytes; default: the template's Max_KB for the photo
   bool maxKbForSheet = false;               // the sheet too is kept within an explicit maxKb
   bool check = true;                        // run the photo check (else `check` stays empty)
+  std::optional<Rgb8> background;           // set the person on this colour; none keeps the background
+  bool autoLight = false;                   // auto light on the cut
 };
 
 struct MadePhoto {
@@ -45,6 +48,8 @@ struct MadePhoto {
   std::string straightened;          // "Straightened 4.2°" when Straighten=1 levelled the eye line
   std::string sheetNotice;           // a sheet option that had no effect
   int facesFound = 0;                // faces in the photo when the marking was suggested
+  std::string background;            // "white", "#C8E1F0": the colour painted; empty when kept
+  std::string autoLight;             // what auto light did ("Auto light: ..."); empty when not asked
   vision::PhotoReport check;         // the single photo against the template's rules, when asked
 };
 

@@ -17,6 +17,7 @@ const std::vector<IntegerKey>& DataIntegerKeys() {
       {"Cut_Lines", 0, INT32_MIN, INT32_MAX},
       {"Suggest_Head", 0, 0, 1},
       {"Straighten", 0, 0, 1},
+      {"Replace_Background", 0, 0, 1},
   };
   return keys;
 }
@@ -63,6 +64,7 @@ DataSettings ReadDataSettings(const TIniFile& ini, QStringList* notices) {
   s.cutLines = ReadBounded(ini, notices, "Cut_Lines") != 0;
   s.suggestHead = ReadBounded(ini, notices, "Suggest_Head");
   s.straighten = ReadBounded(ini, notices, "Straighten") == 1;
+  s.replaceBackground = ReadBounded(ini, notices, "Replace_Background") == 1;
   return s;
 }
 

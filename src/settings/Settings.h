@@ -27,6 +27,8 @@ struct DataSettings {
   QString saveCountry = QStringLiteral("UK");  // "Save_Country": the template last used
   bool straighten = false;    // "Straighten": a capture from the photo's pixels levels a leaning
                               // eye line
+  bool replaceBackground = false;  // "Replace_Background": a capture and kadrio-cli photo set the person
+                                   // on the template's background colour (set in the file only)
   friend bool operator==(const DataSettings&, const DataSettings&) = default;
 };
 
@@ -53,7 +55,8 @@ const IntegerKey& DataIntegerKey(const char* key);
 // and what is used instead is added to `notices` when given.
 DataSettings ReadDataSettings(const TIniFile& ini, QStringList* notices = nullptr);
 
-// Writes every key but "Save_Country" (which the close of the main window records), in the
+// Writes every key but "Save_Country" (which the close of the main window records) and
+// "Replace_Background" (set in the file only), in the
 // order of DataIntegerKeys with "Paper_Size" after "Capture_Dpi". Throws IniWriteError as
 // the store does; keys written before a failure stay written.
 void WriteDataSettings(TIniFile& ini, const DataSettings& settings);

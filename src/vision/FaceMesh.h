@@ -20,6 +20,10 @@ inline constexpr int kLeftEyeOuter = 263;
 // The jaw outline from ear to ear.
 inline constexpr std::array<int, 17> kJawOutline = {361, 288, 397, 365, 379, 378, 400, 377, 152,
                                                     148, 176, 149, 150, 136, 172, 58, 132};
+// The face's outline, mesh points around the oval.
+inline constexpr std::array<int, 36> kFaceOval = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323, 361, 288,
+                                                  397, 365, 379, 378, 400, 377, 152, 148, 176, 149, 150, 136,
+                                                  172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109};
 
 struct MeshCrop {
   cv::Point2d centre;

@@ -14,6 +14,7 @@ struct FaceModels {
   cv::dnn::Net fullRange;     // face detector for small faces, 192 x 192 input
   cv::dnn::Net mesh;          // 468 face points, 192 x 192 input
   cv::dnn::Net segmentation;  // person mask, 256 x 256 input
+  cv::Mat segmentationInput;  // the person matte's input planes, made once and filled anew
   // More copies of the full-range detector, loaded on first need by FullRangeNets.
   std::vector<cv::dnn::Net> fullRangeCopies;
 };

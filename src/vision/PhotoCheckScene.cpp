@@ -11,11 +11,6 @@
 namespace kadrio::vision {
 namespace {
 
-// The face's outline, mesh points around the oval.
-constexpr std::array<int, 36> kFaceOval = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323, 361, 288,
-                                           397, 365, 379, 378, 400, 377, 152, 148, 176, 149, 150, 136,
-                                           172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109};
-
 // The face's parts that are not skin, each as mesh points round it: the eyes, the brows, the
 // nostrils, the mouth.
 const std::vector<std::vector<int>> kNotSkin = {

@@ -11,6 +11,7 @@ uint16_t VirtualKeyOfScanCode(uint32_t scanCode) {
     case 46: return VK_L;
     case 59: return VK_OEM_COMMA;
     case 54: return VK_C;
+    case 56: return VK_B;
     case 39: return VK_S;
     case 33: return VK_P;
     case 32: return VK_O;
@@ -39,10 +40,11 @@ uint16_t VirtualKeyOf(const QKeyEvent& event) {
     default: break;
   }
   // A Latin letter is its own key (the layout's first group); the program's letters are
-  // C, D, H, L, O, P, R, S, T and Z.
+  // B, C, D, H, L, O, P, R, S, T and Z.
   const int key = event.key();
   if (key >= Qt::Key_A && key <= Qt::Key_Z) {
     switch (key) {
+      case Qt::Key_B: return VK_B;
       case Qt::Key_C: return VK_C;
       case Qt::Key_D: return VK_D;
       case Qt::Key_H: return VK_H;

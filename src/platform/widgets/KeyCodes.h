@@ -10,6 +10,7 @@ enum VirtualKey : uint16_t {
   VK_UP = 38,
   VK_RIGHT = 39,
   VK_DOWN = 40,
+  VK_B = 66,
   VK_C = 67,
   VK_D = 68,
   VK_H = 72,
