@@ -22,24 +22,15 @@
 #include "ImagingTestSupport.h"
 #include "imaging/bitmapstuff.h"
 
+#include "PhotoCheckSupport.h"
+
 using namespace kadrio;
 using namespace kadrio::vision;
 
 namespace {
 
-QImage Portrait(const char* name) {
-  QImage img(QString::fromUtf8(KADRIO_TEST_DATA) + "/faces/" + name);
-  EXPECT_FALSE(img.isNull()) << name;
-  return img.convertToFormat(QImage::Format_RGB32);
-}
-
-const CheckResult& Find(const PhotoReport& r, const std::string& id) {
-  for (const CheckResult& c : r.checks)
-    if (c.id == id) return c;
-  static const CheckResult none;
-  ADD_FAILURE() << "no check " << id;
-  return none;
-}
+using test::Find;
+using test::Portrait;
 
 int Rank(Verdict v) { return v == Verdict::Fail ? 2 : v == Verdict::Warn ? 1 : 0; }
 

@@ -20,24 +20,15 @@
 #include "vision/HeadFinder.h"
 #include "vision/PhotoCheck.h"
 
+#include "PhotoCheckSupport.h"
+
 using namespace kadrio;
 using namespace kadrio::vision;
 
 namespace {
 
-QImage Portrait(const char* name) {
-  QImage img(QString::fromUtf8(KADRIO_TEST_DATA) + "/faces/" + name);
-  EXPECT_FALSE(img.isNull()) << name;
-  return img.convertToFormat(QImage::Format_RGB32);
-}
-
-const CheckResult& Find(const PhotoReport& r, const std::string& id) {
-  for (const CheckResult& c : r.checks)
-    if (c.id == id) return c;
-  static const CheckResult none;
-  ADD_FAILURE() << "no check " << id;
-  return none;
-}
+using test::Find;
+using test::Portrait;
 
 PhotoReport Check(const QImage& img, const PhotoRules& rules = {}, double dpi = 300) {
   return CheckPhoto(img, dpi, rules);
