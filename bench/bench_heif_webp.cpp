@@ -93,12 +93,12 @@ const QByteArray& Heic12MP() {
 // and row partly shown), turned a quarter as a portrait photo is.
 const QByteArray& HeicGrid12MP() {
   static const QByteArray bytes = [] {
-    test::GridSpec spec;
-    spec.columns = 8, spec.rows = 6, spec.tileWidth = 512, spec.tileHeight = 512;
-    spec.width = kWidth, spec.height = kHeight;
-    spec.turns = {{'r', 3}};
-    spec.quality = 60;
-    return test::EncodeHeifGrid(Photo12MP().copy(0, 0, 8 * 512, 6 * 512), spec);
+    test::GridLayout layout;
+    layout.columns = 8, layout.rows = 6, layout.tileWidth = 512, layout.tileHeight = 512;
+    layout.width = kWidth, layout.height = kHeight;
+    layout.turns = {{'r', 3}};
+    layout.quality = 60;
+    return test::EncodeHeifGrid(Photo12MP().copy(0, 0, 8 * 512, 6 * 512), layout);
   }();
   return bytes;
 }

@@ -13,7 +13,7 @@
 
 namespace kadrio::test {
 
-struct GridSpec {
+struct GridLayout {
   int columns = 3, rows = 2;
   int tileWidth = 64, tileHeight = 64;
   int width = 170, height = 100;            // the canvas: the last column and row partly shown
@@ -49,7 +49,7 @@ inline QByteArray Payload(const QByteArray& file, const char* type) {
 
 }  // namespace grid
 
-inline QByteArray EncodeHeifGrid(const QImage& canvas, const GridSpec& g) {
+inline QByteArray EncodeHeifGrid(const QImage& canvas, const GridLayout& g) {
   using namespace grid;
   const int tiles = g.columns * g.rows;
   std::vector<QByteArray> configs, data;

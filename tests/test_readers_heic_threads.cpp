@@ -71,9 +71,9 @@ TEST(HeicThreads, AGridOfTilesInEveryOrientationIsLibheifsPicture) {
   const QImage scene = Scene(170, 100);
   for (size_t i = 0; i < kTurns.size(); ++i) {
     SCOPED_TRACE("turns " + std::to_string(i));
-    GridSpec spec;
-    spec.turns = kTurns[i];
-    ExpectAsLibheif(EncodeHeifGrid(scene, spec));
+    GridLayout layout;
+    layout.turns = kTurns[i];
+    ExpectAsLibheif(EncodeHeifGrid(scene, layout));
   }
 }
 
@@ -129,10 +129,10 @@ TEST(HeicThreads, OneProcessorGivesTheSameBytesAsAll) {
   const QImage scene = Scene(400, 300);
   HeifOptions single;
   single.orientation = 6;
-  GridSpec spec;
-  spec.columns = 4, spec.rows = 3, spec.tileWidth = 128, spec.tileHeight = 128, spec.width = 500, spec.height = 300;
-  spec.turns = {{'r', 1}};
-  for (const QByteArray& file : {EncodeHeif(scene, single), EncodeHeifGrid(Scene(500, 300), spec)}) {
+  GridLayout layout;
+  layout.columns = 4, layout.rows = 3, layout.tileWidth = 128, layout.tileHeight = 128, layout.width = 500, layout.height = 300;
+  layout.turns = {{'r', 1}};
+  for (const QByteArray& file : {EncodeHeif(scene, single), EncodeHeifGrid(Scene(500, 300), layout)}) {
     const std::optional<QImage> all = formats::DecodeHeic(file);
     const std::optional<QImage> one = OnOneProcessor([&] { return formats::DecodeHeic(file); });
     ASSERT_TRUE(all && one);
@@ -161,8 +161,8 @@ TEST(HeicThreads, WhatItDoesNotDecodeIsLeftToLibheif) {
     EXPECT_EQ(PictureRegistry::Instance().LoadFromBytes("heic", file).size(), scene.size());
   }
   // The grid says its tiles are 128 pixels square; they are coded at 64.
-  GridSpec spec;
-  QByteArray grid = EncodeHeifGrid(Scene(170, 100), spec);
+  GridLayout layout;
+  QByteArray grid = EncodeHeifGrid(Scene(170, 100), layout);
   const qsizetype ispe = grid.indexOf("ispe");
   ASSERT_GT(ispe, 0);
   grid[ispe + 4 + 4 + 3] = char(128);
