@@ -9,8 +9,8 @@ labels.json (crown and chin, image pixels) and a check-labels.csv (one row per f
 examiner found it right, `n` not; `roll` in degrees; `x` or empty: not judged). Each photo is cut
 at the labelled marking (--crown, --chin), so it does not depend on the head suggestion. A face
 with too little room around the head is first extended by repeating its edge pixels (0.55 x the
-head height above the crown, 0.45 below the chin, 0.75 either side of the chin), as the photos
-the examiner judged were.
+head height above the crown, 0.45 below the chin, 0.75 either side of the chin, and 0.4 more on
+every side for the turn of a straightened cut), as the photos the examiner judged were.
 
 Per check it prints: agreed fine, agreed problem, false alarms (a warning or a failure where the
 examiner saw none), misses (a pass where the examiner saw a problem), with the values, and how many
@@ -77,6 +77,9 @@ def examiner(label, kind):
     return (label == 'n') if kind == 'ok' else (label == 'y')
 
 
+TURN_ROOM = 0.4  # of the head height: a 35 x 45 frame turned 15 degrees reaches this far out
+
+
 def strip(img, box, size):
     """The 1-pixel edge `box` of `img` stretched to `size`."""
     return img.crop(box).resize(size, Image.NEAREST)
@@ -87,10 +90,13 @@ def padded(img, crown, chin):
     returns the picture and the offset (dx, dy) of the original in it."""
     w, h = img.size
     height = chin[1] - crown[1]
-    left = max(0, round(0.75 * height - chin[0]))
-    right = max(0, round(chin[0] + 0.75 * height - w))
-    top = max(0, round(0.55 * height - crown[1]))
-    bottom = max(0, round(chin[1] + 0.45 * height - h))
+    # Beyond the frame's own room, as much again as a turn of up to 15 degrees needs, so the
+    # cut is straightened as the examiner's photos were rather than refused for want of room.
+    turn = TURN_ROOM * height
+    left = max(0, round(0.75 * height + turn - chin[0]))
+    right = max(0, round(chin[0] + 0.75 * height + turn - w))
+    top = max(0, round(0.55 * height + turn - crown[1]))
+    bottom = max(0, round(chin[1] + 0.45 * height + turn - h))
     if not (left or right or top or bottom):
         return img, (0, 0)
     out = Image.new('RGB', (w + left + right, h + top + bottom))
